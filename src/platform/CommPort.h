@@ -1,0 +1,74 @@
+#pragma once
+#include "PlatformExport.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+enum class Handshaking { None, XOnXOff };
+
+// Parsed form of a settings text such as "9600,N,8,1".
+struct PLATFORM_EXPORT SerialSettings {
+    int baudRate = 9600;
+    char parity = 'N'; // N, E, O, M or S
+    int dataBits = 8;
+    double stopBits = 1; // 1, 1.5 or 2
+
+    // Throws RuntimeError(InvalidPortSetting) on text the port cannot take.
+    static SerialSettings parse(const QString& text);
+};
+
+// The serial-port control every window that talks to the controller owns.
+// Characters are single bytes. Reading and waiting on a port that was lost
+// (its device vanished) is harmless: nothing waits and every wait ends at once.
+class PLATFORM_EXPORT CommPort {
+public:
+    virtual ~CommPort();
+
+    // Port number n (1 = "COM1"); may change only while the port is closed.
+    void setCommPort(int n);
+    int commPort() const { return m_commPort; }
+
+    // Applied at once when the port is open.
+    void setSettings(const QString& text);
+    QString settings() const { return m_settingsText; }
+
+    void setHandshaking(Handshaking h);
+    Handshaking handshaking() const { return m_handshaking; }
+
+    // 0: a read delivers every waiting character; 1: one character per read.
+    void setInputLen(int n);
+    int inputLen() const { return m_inputLen; }
+
+    // Opening fails with a RuntimeError naming the device and the cause.
+    virtual void setPortOpen(bool open) = 0;
+    virtual bool portOpen() const = 0;
+
+    virtual void output(const QByteArray& bytes) = 0;
+    // Characters waiting to be read.
+    virtual int inBufferCount() = 0;
+    // Drops every waiting character.
+    virtual void clearInBuffer() = 0;
+    // Reads waiting characters as InputLen says (possibly none).
+    virtual QByteArray input() = 0;
+    // Waits in the kernel up to ms for a character; true when one waits.
+    virtual bool waitForInput(int ms) = 0;
+
+protected:
+    virtual void applySettings() = 0;
+    SerialSettings parsedSettings() const { return m_settings; }
+
+private:
+    int m_commPort = 1;
+    QString m_settingsText = QStringLiteral("9600,N,8,1");
+    SerialSettings m_settings;
+    Handshaking m_handshaking = Handshaking::None;
+    int m_inputLen = 0;
+};
+
+// The device that stands for port number n on this machine: the value of
+// "COM<n>" in settings section "Ports" when present, else /dev/ttyS<n-1>.
+PLATFORM_EXPORT QString deviceForPort(int n);
+
+} // namespace platform

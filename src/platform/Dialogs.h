@@ -1,0 +1,68 @@
+#pragma once
+#include "PlatformExport.h"
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace platform {
+
+// Message box styles, by the classic style numbers; add an icon to a button set.
+namespace MsgStyle {
+inline constexpr int OkOnly = 0;
+inline constexpr int YesNo = 4;
+inline constexpr int RetryCancel = 5;
+inline constexpr int Critical = 16;
+inline constexpr int Question = 32;
+inline constexpr int Exclamation = 48;
+inline constexpr int Information = 64;
+} // namespace MsgStyle
+
+// Which button closed a message box.
+namespace MsgResult {
+inline constexpr int Ok = 1;
+inline constexpr int Cancel = 2;
+inline constexpr int Retry = 4;
+inline constexpr int Yes = 6;
+inline constexpr int No = 7;
+} // namespace MsgResult
+
+// Every message box, file dialog and modal window goes through this one
+// service, so tests can replace it with a scripted double and never block.
+class PLATFORM_EXPORT DialogService {
+public:
+    virtual ~DialogService();
+    // title "" means the program's title.
+    virtual int msgBox(const QString& text, int style, const QString& title) = 0;
+    // Empty result: the operator cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                 const QString& filter) = 0;
+    // Shows a window modally and returns when it has closed.
+    virtual int execModal(QDialog& dialog) = 0;
+};
+
+// The real service: QMessageBox, QFileDialog, QDialog::exec.
+class PLATFORM_EXPORT QtDialogService : public DialogService {
+public:
+    int msgBox(const QString& text, int style, const QString& title) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& filter) override;
+    int execModal(QDialog& dialog) override;
+};
+
+inline const QString ProgramTitle = QStringLiteral("Korvath");
+
+PLATFORM_EXPORT DialogService& dialogs();
+// Installs a service (nullptr restores the real one). The caller keeps ownership.
+PLATFORM_EXPORT void setDialogs(DialogService* service);
+
+// Shorthand for dialogs().msgBox.
+PLATFORM_EXPORT int MsgBox(const QString& text, int style = MsgStyle::OkOnly,
+                           const QString& title = QString());
+
+} // namespace platform

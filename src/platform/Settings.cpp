@@ -1,0 +1,50 @@
+#include "Settings.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+QString& folderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QSettings store() { return QSettings(settingsFilePath(), QSettings::IniFormat); }
+
+QString fullKey(const QString& section, const QString& key) { return section + '/' + key; }
+
+} // namespace
+
+QString settingsFilePath() {
+    QString folder = folderOverride();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Korvath";
+    return folder + "/Korvath.ini";
+}
+
+void setSettingsFolder(const QString& folder) { folderOverride() = folder; }
+
+QString getSetting(const QString& section, const QString& key, const QString& defaultValue) {
+    return store().value(fullKey(section, key), defaultValue).toString();
+}
+
+void saveSetting(const QString& section, const QString& key, const QString& value) {
+    QSettings s = store();
+    s.setValue(fullKey(section, key), value);
+    s.sync();
+}
+
+bool hasSetting(const QString& section, const QString& key) {
+    return store().contains(fullKey(section, key));
+}
+
+void deleteSetting(const QString& section, const QString& key) {
+    QSettings s = store();
+    s.remove(fullKey(section, key));
+    s.sync();
+}
+
+} // namespace platform

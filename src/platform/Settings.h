@@ -1,0 +1,21 @@
+#pragma once
+#include "PlatformExport.h"
+
+#include <QString>
+
+namespace platform {
+
+// The per-user settings store of application "Korvath": an INI file in the
+// user's configuration folder, sections and keys as the windows name them.
+// Every value is text and is written at once.
+PLATFORM_EXPORT QString getSetting(const QString& section, const QString& key,
+                                   const QString& defaultValue = QString());
+PLATFORM_EXPORT void saveSetting(const QString& section, const QString& key, const QString& value);
+PLATFORM_EXPORT bool hasSetting(const QString& section, const QString& key);
+PLATFORM_EXPORT void deleteSetting(const QString& section, const QString& key);
+
+// Where the settings file lives; tests point it at a temporary folder.
+PLATFORM_EXPORT QString settingsFilePath();
+PLATFORM_EXPORT void setSettingsFolder(const QString& folder);
+
+} // namespace platform
