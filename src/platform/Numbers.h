@@ -1,0 +1,39 @@
+#pragma once
+#include "PlatformExport.h"
+
+#include <QString>
+#include <cstdint>
+
+// The number conversions of the program and the control library. Every window
+// and parser reads and writes numbers through these, never on its own.
+namespace numbers {
+
+// Lenient reading: blanks and TABs are ignored wherever they stand; the longest
+// leading number is taken: decimal (optional sign, fraction, exponent),
+// hexadecimal after "&H" or octal after "&O". A "&H"/"&O" number up to FFFF
+// reads as signed 16-bit (&H8000..&HFFFF are -32768..-1), a larger one as
+// signed 32-bit. Text that does not begin with a number reads as 0.
+PLATFORM_EXPORT double Val(const QString& text);
+
+// Strict reading: the whole text, blanks around it aside, must be one number
+// in the forms Val accepts; otherwise RuntimeError(TypeMismatch) naming the text.
+PLATFORM_EXPORT double toNumber(const QString& text);
+
+// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+PLATFORM_EXPORT double roundHalfEven(double value);
+
+// Whole numbers of 16 and 32 bits: rounded halves to even, then range checked;
+// out of range is RuntimeError(Overflow). The text forms read strictly.
+PLATFORM_EXPORT std::int16_t CInt(double value);
+PLATFORM_EXPORT std::int32_t CLng(double value);
+PLATFORM_EXPORT std::int16_t CInt(const QString& text);
+PLATFORM_EXPORT std::int32_t CLng(const QString& text);
+
+// Decimal text with a leading blank for values that are not negative (" 12", "-3").
+PLATFORM_EXPORT QString Str(double value);
+
+// Upper-case hexadecimal without leading zeros of the value's two's complement
+// (16-bit for values that fit, else 32-bit): 255 -> "FF", -1 -> "FFFF".
+PLATFORM_EXPORT QString Hex(std::int32_t value);
+
+} // namespace numbers
