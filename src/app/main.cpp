@@ -1,14 +1,17 @@
+#include "Artwork.h"
 #include "Dialogs.h"
+#include "PresentationForm.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::ProgramTitle);
-    QMainWindow window;
-    window.setWindowTitle(platform::ProgramTitle);
-    window.resize(640, 420);
-    window.show();
-    return app.exec();
+    QApplication::setWindowIcon(QIcon(shell::Picture::Emblem));
+
+    auto* splash = new shell::PresentationForm;
+    splash->load();
+    splash->show();
+    return QApplication::exec();
 }

@@ -1,1 +1,64 @@
 #include "ListingText.h"
+
+#include "Dialogs.h"
+#include "ListingBox.h"
+#include "ModuleValues.h"
+
+#include <algorithm>
+
+namespace {
+
+// One search: the 1-based position of the first match at or after `from`, or 0.
+std::int32_t findFrom(const QString& text, const QString& pattern, std::int32_t from) {
+    if (from > text.size())
+        return 0;
+    if (pattern.isEmpty())
+        return from;
+    return std::int32_t(text.indexOf(pattern, from - 1, Qt::CaseInsensitive)) + 1;
+}
+
+// The end of the line holding `position`: the index of the first CR or LF at
+// or after it, or the end of the text.
+int lineEnd(const QString& text, int position) {
+    const auto end = std::find_if(text.begin() + position, text.end(),
+                                  [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return int(end - text.begin());
+}
+
+void reportNotFound(const QString& tag) {
+    platform::MsgBox(QStringLiteral("Parameter not found:\r\n    ") + tag + QStringLiteral("\r\n"),
+                     platform::MsgStyle::Critical);
+    mv().ParamNotFound = 1;
+}
+
+} // namespace
+
+std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t occurrence,
+                     std::int32_t start) {
+    std::int32_t position = std::max<std::int32_t>(start, 1);
+    for (int i = 0; i < occurrence; ++i)
+        position = findFrom(text, pattern, position) + 1; // failed: over from the start
+    return position - 1;
+}
+
+void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int loPos,
+                       std::int16_t occurrence, int selLen, platform::ListingBox& listingBox) {
+    const auto inRaw = [&raw](int position) { return position >= 1 && position <= raw.size(); };
+    if (tag.isEmpty() || !inRaw(hiPos) || !inRaw(loPos))
+        return reportNotFound(tag);
+    const int word =
+        platform::singleByteCode(raw[hiPos - 1]) * 256 + platform::singleByteCode(raw[loPos - 1]);
+
+    const QString text = listingBox.text();
+    const std::int32_t found = FindNth(text, tag, occurrence, 1);
+    if (found == 0)
+        return reportNotFound(tag);
+    const int start = found - 1;
+    // The line end stays: an old value shorter than the span must not take it.
+    const int length = std::min(selLen, lineEnd(text, start) - start);
+    if (!listingBox.setSelStart(start) || !listingBox.setSelLength(length))
+        return reportNotFound(tag);
+
+    listingBox.setSelColor(QColor(Qt::red));
+    listingBox.setSelText(tag + QString::number(word));
+}

@@ -1,1 +1,31 @@
 #pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+class ListingBox;
+}
+
+// Text helpers for parameter listings and configuration text held in listing boxes.
+
+// The 1-based position of the match found by the last of `occurrence`
+// successive case-insensitive searches for `pattern` in `text`, or 0 when that
+// last search found nothing. The first search begins at `start` (a start below
+// 1 is taken as 1); each further one begins one character after the previous
+// match (overlapping matches count), or over at the start of the text when the
+// previous search failed. An `occurrence` of 0 or less gives the start - 1.
+// An empty pattern matches at the search position while that lies inside the
+// text, as the classic InStr does.
+std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t occurrence,
+                     std::int32_t start);
+
+// Writes one header word behind the `occurrence`-th match of `tag` in the
+// listing: the characters of `raw` at the 1-based positions `hiPos` and `loPos`
+// give the high and the low byte, and `tag` followed by the word in decimal
+// replaces `selLen` characters from the match on, in red, but never the line
+// end. Any failure (a position outside `raw`, `tag` empty or not found, the
+// box refusing the selection) shows "Parameter not found:" with the tag, sets
+// ParamNotFound and leaves the listing unchanged.
+void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int loPos,
+                       std::int16_t occurrence, int selLen, platform::ListingBox& listingBox);

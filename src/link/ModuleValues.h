@@ -60,6 +60,11 @@ struct ModuleValues {
     std::array<QString, CalibSize> CalibValues;
     std::int16_t CalibLast = 0;
 
+    // The header count H of config.cfg and the entry section names of the
+    // device options the applications dialog offers (indices 0 to H).
+    QString HeaderCount;
+    QStringList EntrySections;
+
     std::array<QString, SectionSize> SectionLines;
     bool SectionLinesNew = false;
     QStringList SectionKeys;

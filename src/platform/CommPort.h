@@ -48,7 +48,7 @@ public:
     virtual void output(const QByteArray& bytes) = 0;
     // Characters waiting to be read.
     virtual int inBufferCount() = 0;
-    // Drops every waiting character.
+    // Drops every waiting character; on a closed port there is none to drop.
     virtual void clearInBuffer() = 0;
     // Reads waiting characters as InputLen says (possibly none).
     virtual QByteArray input() = 0;

@@ -2,6 +2,7 @@
 #include "PlatformExport.h"
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 
 // The number conversions of the program and the control library. Every window
@@ -28,6 +29,9 @@ PLATFORM_EXPORT std::int16_t CInt(double value);
 PLATFORM_EXPORT std::int32_t CLng(double value);
 PLATFORM_EXPORT std::int16_t CInt(const QString& text);
 PLATFORM_EXPORT std::int32_t CLng(const QString& text);
+// A value of any type: empty is 0, True is -1, text reads strictly, numbers
+// round; any other type is RuntimeError(TypeMismatch).
+PLATFORM_EXPORT std::int32_t CLng(const QVariant& value);
 
 // Decimal text with a leading blank for values that are not negative (" 12", "-3").
 PLATFORM_EXPORT QString Str(double value);

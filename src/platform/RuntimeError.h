@@ -20,6 +20,12 @@ enum class ErrorKind {
     PortAlreadyOpen = 8005,
     PortUnavailable = 8002,
     InvalidPortSetting = 380,
+    // Control library: empty listing, creation and late-bound calls.
+    InputPastEndOfFile = 62,
+    CannotCreateObject = 429,
+    MemberNotFound = 438,
+    AutomationError = 440,
+    WrongArguments = 450,
 };
 
 class PLATFORM_EXPORT RuntimeError : public std::runtime_error {

@@ -10,7 +10,8 @@ namespace platform {
 
 namespace {
 
-// How long one output may take to leave before the port counts as lost.
+// How long one output waits for a stalled line (XOFF) to take its bytes; what
+// is left then leaves with the next output or when events run.
 constexpr int OutputTimeoutMs = 2000;
 
 QSerialPort::Parity parityOf(char p) {
@@ -45,7 +46,9 @@ SerialCommPort::~SerialCommPort() {
         m_port.close();
 }
 
-bool SerialCommPort::portOpen() const { return m_port.isOpen(); }
+bool SerialCommPort::portOpen() const {
+    return m_port.isOpen();
+}
 
 void SerialCommPort::setPortOpen(bool open) {
     if (!open) {
@@ -61,11 +64,11 @@ void SerialCommPort::setPortOpen(bool open) {
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QString cause = openFailureCause(device);
         m_port.clearError();
-        throw RuntimeError(ErrorKind::PortUnavailable,
-                           QStringLiteral("Port COM%1 (%2) not available: %3")
-                               .arg(commPort())
-                               .arg(device, cause));
+        throw RuntimeError(
+            ErrorKind::PortUnavailable,
+            QStringLiteral("Port COM%1 (%2) not available: %3").arg(commPort()).arg(device, cause));
     }
+    m_device = device;
     m_lost = false;
     applySettings();
     // Bytes that reached the device while it was closed belong to nobody.
@@ -111,11 +114,10 @@ void SerialCommPort::checkLoss() {
     if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError &&
         e != QSerialPort::WriteError)
         return;
-    const QString device = m_port.portName();
     m_port.clearError();
     m_port.close();
     m_lost = true;
-    MsgBox(QStringLiteral("Connection lost on port COM%1 (%2)").arg(commPort()).arg(device),
+    MsgBox(QStringLiteral("Connection lost on port COM%1 (%2)").arg(commPort()).arg(m_device),
            MsgStyle::Critical);
 }
 
@@ -140,7 +142,8 @@ int SerialCommPort::inBufferCount() {
 }
 
 void SerialCommPort::clearInBuffer() {
-    requireOpen();
+    // Windows clear the buffer while preparing a closed port; opening
+    // flushes the device anyway, so there is nothing to drop then.
     if (!m_port.isOpen())
         return;
     m_port.clear(QSerialPort::Input);

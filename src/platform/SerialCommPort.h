@@ -34,6 +34,7 @@ private:
     void requireOpen() const;
 
     QSerialPort m_port;
+    QString m_device; // as opened: QSerialPort names a device without its folder
     bool m_lost = false;
 };
 

@@ -2,11 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 // A simulated pump controller on the master side of a pseudo-terminal. The
 // program opens the slave (devicePath()) through its real serial layer. The
@@ -15,6 +13,30 @@
 // own. Every byte it receives is recorded with a time stamp.
 //
 // All setters are thread-safe and take effect for the next request.
+//
+// Window protocol as served:
+// - Standard request: STX, 128+address, window digits, '0' read / '1' write,
+//   data, ETX, two hex checksum characters. Requests for another address are
+//   not answered.
+// - Halvorn request: TAB, 0x80, 0x80, window digits, command, data, two hex
+//   checksum characters, CR. The address is not used.
+// - The window is three digits (the data of a write may begin with digits, so
+//   four-digit windows are not served).
+// - A request with a wrong checksum or a shape it cannot take is neither
+//   answered nor listed in requests(); rejectedFrames() counts it.
+// - A read answers a data reply in the request's framing: standard STX,
+//   128+address, the window digits, '0', the window's text, ETX, checksum;
+//   Halvorn TAB, 0x80, 0x80, window digits, '0', text, checksum, CR.
+//   A read of a window never set answers code '2' (no such window).
+// - A write stores the data as the window's text and answers ACK (6) as a code
+//   reply: standard STX, 128+address, 0x06, ETX, checksum; Halvorn TAB, 0x80,
+//   0x80, 0x06, checksum, CR (which the program normalises to 0x80, 0x06).
+// - A refusal code set for a window answers every request of it with a code
+//   reply carrying that code, in place of the data reply or the ACK.
+//
+// Bytes sent while the program's speed differs from the simulator's are lost
+// on the line (a real receiver would drop them as framing errors); bytes
+// received at another speed are recorded (atSpeed false) but never parsed.
 class ControllerSim {
 public:
     enum class Framing { Standard = 1, Halvorn = 2, Both = 3 };
@@ -22,6 +44,7 @@ public:
     struct Received {
         double time; // seconds on the steady clock, same origin as platform::SteadyClock
         unsigned char byte;
+        bool atSpeed = true; // received while the program's speed matched the simulator's
     };
 
     ControllerSim();
@@ -35,7 +58,7 @@ public:
     // --- line ---
     // The simulator's own speed; it ignores everything received at another speed.
     void setBaudRate(int baud);
-    // The speed the program has set on its side of the line right now.
+    // The speed the program has set on its side of the line right now (0 once vanished).
     int programBaudRate() const;
     // Pace the bytes it sends as a real line of its speed would (10 bits a byte).
     void setPacing(bool on);
@@ -49,15 +72,18 @@ public:
     // The code byte a request of this window answers with instead ('2'..'5', 6, ...).
     void setRefusal(int window, unsigned char code);
     void clearRefusal(int window);
-    // Requests get no answer at all.
+    // Requests get no answer at all (they are still listed in requests()).
     void setSilent(bool silent);
-    // Replies go out in pieces of pieceSize bytes with gapMs between them.
+    // Replies go out in pieces of pieceSize bytes with gapMs between them (0: whole).
     void setReplyPieces(int pieceSize, int gapMs);
+    // Time from the end of a request to the first byte of its reply.
+    void setReplyDelay(int ms);
     // Bytes sent before every reply's start byte.
     void setNoise(const QByteArray& noise);
     // Replies carry a wrong checksum.
     void setWrongChecksum(bool wrong);
     // The next request is answered with exactly these bytes (then normal service).
+    // Pieces and delay apply; noise and checksum are not added.
     void setNextRawReply(const QByteArray& bytes);
     // Every request the simulator understood, in order: 'R' or 'W', window, data.
     struct Request {
@@ -68,18 +94,35 @@ public:
     };
     QList<Request> requests() const;
     void clearRequests();
+    // Frames that began with a start byte but had a wrong checksum or shape.
+    int rejectedFrames() const;
 
     // --- free text (bootloader style) ---
     // Sends bytes to the program now, optionally in pieces with gaps.
     void sendText(const QByteArray& bytes, int pieceSize = 0, int gapMs = 0);
-    // Answers each received byte sequence that ends with `trigger` with `answer`.
+    // Free-text mode: while a handler is set, received bytes go to it instead of
+    // the window protocol. It is called on the simulator's thread (without the
+    // simulator's lock, so it may call the simulator) with every byte received
+    // at speed since the last time it answered; a non-empty answer is sent and
+    // starts the collection afresh, an empty one lets the bytes collect further.
+    // nullptr returns to the window protocol.
     void onReceive(std::function<QByteArray(const QByteArray& received)> handler);
+    // Waits (up to timeoutMs) until everything queued to send has left.
+    bool waitUntilSent(int timeoutMs) const;
+    // Bytes that have reached the program's side of the line and wait there
+    // to be read (the kernel hands bytes over a moment after they were sent).
+    int pendingForProgram() const;
 
     // --- faults ---
-    // Closes the master side: the device vanishes under the program.
+    // Closes the master side: the device vanishes under the program. When this
+    // returns (on any thread), the line is gone.
     void vanish();
-    // Closes the master side after the next request has been received in full.
+    // Closes the master side after the next request has been received in full
+    // (in free-text mode: after the next bytes received), instead of answering.
     void vanishAfterNextRequest();
+    // Closes the master side ms from now, whatever the program is doing.
+    void vanishIn(int ms);
+    bool vanished() const;
 
     // --- transcript ---
     QList<Received> transcript() const;

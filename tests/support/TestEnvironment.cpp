@@ -1,10 +1,14 @@
 #include "TestEnvironment.h"
 
+#include "ModuleValues.h"
 #include "Settings.h"
 
 #include <QFile>
 
-TestEnvironment::TestEnvironment() { platform::setSettingsFolder(m_settings.path()); }
+TestEnvironment::TestEnvironment() {
+    platform::setSettingsFolder(m_settings.path());
+    resetModuleValues();
+}
 
 TestEnvironment::~TestEnvironment() { platform::setSettingsFolder(QString()); }
 

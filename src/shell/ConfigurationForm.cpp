@@ -1,0 +1,120 @@
+#include "ConfigurationForm.h"
+
+#include "Artwork.h"
+#include "CommPort.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "RuntimeError.h"
+#include "Settings.h"
+#include "Twips.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QToolButton>
+
+namespace shell {
+
+namespace {
+
+constexpr int PortCount = 10;
+
+} // namespace
+
+int portListIndex(const QString& storedPort) {
+    bool ok = false;
+    const int n = storedPort.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= PortCount ? n - 1 : -1;
+}
+
+ConfigurationForm::ConfigurationForm(QWidget* mainForm) : m_mainForm(mainForm) {
+    setObjectName("ConfigurationForm");
+    setWindowTitle(QStringLiteral("Configuration"));
+    setWindowFlag(Qt::Dialog);
+    setAttribute(Qt::WA_DeleteOnClose);
+    platform::resizeTwips(*this, 5790, 3360);
+
+    FrameSeriale = new QGroupBox(QStringLiteral("Serial Port"), this);
+    FrameSeriale->setObjectName("FrameSeriale");
+    platform::setTwipsGeometry(*FrameSeriale, 120, 120, 5535, 855);
+
+    Combo232 = new QComboBox(FrameSeriale);
+    Combo232->setObjectName("Combo232");
+    Combo232->setToolTip(QStringLiteral("Select COM port"));
+    for (int n = 1; n <= PortCount; ++n)
+        Combo232->addItem(QStringLiteral("COM%1").arg(n));
+    Combo232->setCurrentIndex(-1);
+    platform::setTwipsGeometry(*Combo232, 360, 360, 2175, 315);
+
+    // "COMn" means nothing by itself on this system: show what it stands for.
+    LabelDevice = new QLabel(FrameSeriale);
+    LabelDevice->setObjectName("LabelDevice");
+    LabelDevice->setEnabled(false);
+    platform::setTwipsGeometry(*LabelDevice, 2700, 360, 2715, 315);
+
+    cmdOK = makePictureButton(this, "cmdOK", Picture::Ok, QStringLiteral("OK"));
+    platform::setTwipsGeometry(*cmdOK, 1320, 1200, 1095, 615);
+    CmdClose = makePictureButton(this, "CmdClose", Picture::Exit, QStringLiteral("Exit"));
+    platform::setTwipsGeometry(*CmdClose, 3240, 1200, 1095, 615);
+
+    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    platform::setTwipsGeometry(*Image1, 120, 1920, 5535, 1275);
+    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    platform::setTwipsGeometry(*Image2, 2040, 1920, 1620, 1320);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void ConfigurationForm::load() {
+    applyLogoRule(*Image1, *Image2);
+    for (int i = 0; i < PortCount; ++i)
+        Combo232->setItemData(i, platform::deviceForPort(i + 1), Qt::ToolTipRole);
+    Combo232->setCurrentIndex(portListIndex(platform::getSetting("Settings", "Port", "0")));
+    if (m_mainForm)
+        move(m_mainForm->geometry().center() - rect().center());
+}
+
+void ConfigurationForm::on_Combo232_currentIndexChanged(int index) {
+    LabelDevice->setText(index < 0 ? QString() : platform::deviceForPort(index + 1));
+}
+
+void ConfigurationForm::on_cmdOK_clicked() {
+    guarded([this] {
+        const auto n = static_cast<std::int16_t>(Combo232->currentIndex() + 1);
+        try {
+            // Receive threshold and polling interval have no counterpart: the
+            // program polls the port itself and never waits for receive events.
+            MSComm1.clearInBuffer();
+            MSComm1.setCommPort(n);
+            MSComm1.setHandshaking(platform::Handshaking::None);
+            MSComm1.setSettings(QStringLiteral("9600,N,8,1"));
+            MSComm1.setPortOpen(true);
+            platform::saveSetting("Settings", "Port", QString::number(n));
+            MSComm1.setPortOpen(false);
+        } catch (const platform::RuntimeError&) {
+            MSComm1.setPortOpen(false);
+            platform::MsgBox(
+                QStringLiteral("Port COM %1 not available\r\nPlease select another one").arg(n),
+                platform::MsgStyle::Critical);
+            return;
+        }
+        close();
+    });
+}
+
+void ConfigurationForm::on_CmdClose_clicked() {
+    guarded([this] { close(); });
+}
+
+void ConfigurationForm::closeEvent(QCloseEvent* event) {
+    guarded([this] { unload(); });
+    event->accept();
+}
+
+void ConfigurationForm::unload() {
+    if (m_mainForm)
+        m_mainForm->setEnabled(true);
+}
+
+} // namespace shell

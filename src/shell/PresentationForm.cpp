@@ -1,0 +1,131 @@
+#include "PresentationForm.h"
+
+#include "Artwork.h"
+#include "Guard.h"
+#include "MainForm.h"
+#include "ModuleValues.h"
+#include "Settings.h"
+#include "Twips.h"
+#include "Version.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace shell {
+
+namespace {
+
+constexpr int SplashMs = 2000;
+constexpr int Width = 6015;
+// Without an edition there are no logos to show below the build.
+constexpr int HeightWithoutLogos = 2820;
+constexpr int HeightWithLogos = 4170;
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
+                  QFont::Weight weight, const QColor& colour) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace
+
+QString buildText(int major, int minor, int revision) {
+    return QStringLiteral("Build:%1.%2 rev.%3").arg(major).arg(minor).arg(revision);
+}
+
+PresentationForm::PresentationForm(QWidget* parent)
+    : QFrame(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName("PresentationForm");
+    setWindowTitle(QStringLiteral("Korvath"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setStyleSheet(
+        QStringLiteral("#PresentationForm { background: white; border: 1px solid #8a98a8; }"));
+
+    const QColor navy(0x1f, 0x3a, 0x5f);
+    const QColor grey(0x5f, 0x6b, 0x7a);
+
+    Image0 = makePicture(this, "Image0", Picture::Pump);
+    platform::setTwipsGeometry(*Image0, 360, 360, 960, 960);
+
+    auto* title = makeLabel(this, "LabelTitle", QStringLiteral("Korvath"), 30, QFont::Bold, navy);
+    platform::setTwipsGeometry(*title, 1560, 330, 4200, 570);
+    auto* subtitle =
+        makeLabel(this, "LabelSubtitle", QStringLiteral("Pump controller upgrade tool"), 15,
+                  QFont::Normal, navy);
+    platform::setTwipsGeometry(*subtitle, 1560, 900, 4200, 330);
+
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #c8d0da;"));
+    platform::setTwipsGeometry(*rule, 360, 1560, 5295, 30);
+
+    auto* details = makeLabel(this, "LabelDetails",
+                              QStringLiteral("FLASH, EEPROM and parameters over one serial line"),
+                              12, QFont::Normal, grey);
+    platform::setTwipsGeometry(*details, 360, 1740, 5295, 300);
+
+    BuildLbl = makeLabel(this, "BuildLbl", QStringLiteral("Build 0.00"), 12, QFont::DemiBold, grey);
+    platform::setTwipsGeometry(*BuildLbl, 360, 2160, 5295, 300);
+
+    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    platform::setTwipsGeometry(*Image1, 240, 2790, 5535, 1275);
+    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    platform::setTwipsGeometry(*Image2, 2197, 2760, 1620, 1320);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(SplashMs);
+    // Unloading the splash ends its timer: it fires once.
+    Timer1->setSingleShot(true);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void PresentationForm::load() {
+    mv().CurrentCustomer = platform::getSetting("Settings", "Customer");
+    mv().CustomerCode = platform::getSetting("Settings", "Customer");
+
+    BuildLbl->setText(buildText(Version::Major, Version::Minor, Version::Revision));
+
+    if (mv().CustomerCode.isEmpty()) {
+        Image1->hide();
+        Image2->hide();
+        platform::resizeTwips(*this, Width, HeightWithoutLogos);
+    } else {
+        platform::resizeTwips(*this, Width, HeightWithLogos);
+        applyLogoRule(*Image1, *Image2);
+    }
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Timer1->start();
+}
+
+void PresentationForm::on_Timer1_timeout() {
+    guarded([this] {
+        // The main window is shown before the splash goes, so the program
+        // never stands without a window (which would end it).
+        auto* main = new MainForm;
+        main->load();
+        main->show();
+        unload();
+    });
+}
+
+void PresentationForm::unload() {
+    Timer1->stop();
+    close();
+}
+
+} // namespace shell

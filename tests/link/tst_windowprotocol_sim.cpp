@@ -1,0 +1,333 @@
+// The window protocol and the prompt wait through the real serial layer,
+// against the controller simulator on a pseudo-terminal.
+#include "BootPrompt.h"
+#include "ControllerSim.h"
+#include "ModuleValues.h"
+#include "SerialCommPort.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+#include "WindowProtocol.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace platform;
+using Framing = ControllerSim::Framing;
+
+namespace {
+
+// CPU time this thread has used (the simulator serves in a thread of its own).
+double threadCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The program's side: settings, dialogs and an open port on the simulator.
+struct SimLink {
+    TestEnvironment env;
+    ControllerSim sim;
+    SerialCommPort port;
+
+    SimLink() {
+        saveSetting("Ports", "COM1", sim.devicePath());
+        port.setCommPort(1);
+        port.setInputLen(1);
+        port.setPortOpen(true);
+    }
+    QString lossText() const {
+        return QStringLiteral("Connection lost on port COM1 (%1)").arg(sim.devicePath());
+    }
+    QByteArray wire(qsizetype n) {
+        if (!sim.waitForReceived(static_cast<int>(n), 2000))
+            qWarning("the simulator received only %lld bytes",
+                     qlonglong(sim.receivedBytes().size()));
+        return sim.receivedBytes();
+    }
+};
+
+} // namespace
+
+class TestWindowProtocolSim : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void requestBytesOnTheWire_data();
+    void requestBytesOnTheWire();
+    void halvornOnlyController();
+    void silentController();
+    void outcomes_data();
+    void outcomes();
+    void replyInPieces_data();
+    void replyInPieces();
+    void bootPromptInPieces();
+    void vanishingDuringReadWindow();
+    void vanishingDuringWaitBootPrompt();
+
+private:
+    std::unique_ptr<SimLink> m_link;
+};
+
+void TestWindowProtocolSim::init() {
+    m_link = std::make_unique<SimLink>();
+}
+
+void TestWindowProtocolSim::cleanup() {
+    if (m_link)
+        QVERIFY2(m_link->env.dialogs.scriptDone(), "a scripted message box was not shown");
+    m_link.reset();
+}
+
+void TestWindowProtocolSim::requestBytesOnTheWire_data() {
+    QTest::addColumn<bool>("halvorn");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("standard read of window 8 at address 5") << false << 5 << 8 << false
+                                                            << QByteArray("\x02\x85"
+                                                                          "0080\x03"
+                                                                          "8E")
+                                                            << 0;
+    QTest::newRow("Halvorn write of 000006 to window 108") << true << 5 << 108 << true
+                                                           << QByteArray("\x09\x80\x80"
+                                                                         "1081000006"
+                                                                         "0E\x0d")
+                                                           << 6;
+}
+
+void TestWindowProtocolSim::requestBytesOnTheWire() {
+    QFETCH(bool, halvorn);
+    QFETCH(int, address);
+    QFETCH(int, window);
+    QFETCH(bool, write);
+    QFETCH(QByteArray, wire);
+    QFETCH(int, result);
+    SimLink& l = *m_link;
+    l.sim.setAddress(address);
+    l.sim.setFraming(Framing::Both);
+    l.sim.setWindow(8, " 12 ");
+    mv().DeviceAddress = static_cast<std::int16_t>(address);
+    mv().HalvornMode = halvorn;
+
+    const auto w = static_cast<std::int16_t>(window);
+    QString data;
+    QCOMPARE(write ? WriteWindow(l.port, w, "000006") : ReadWindow(l.port, w, data), result);
+    QCOMPARE(l.wire(wire.size()), wire);
+    if (write)
+        QCOMPARE(l.sim.window(108), QByteArray("000006"));
+    else
+        QCOMPARE(data, QString("12"));
+}
+
+void TestWindowProtocolSim::halvornOnlyController() {
+    SimLink& l = *m_link;
+    l.sim.setFraming(Framing::Halvorn);
+    l.sim.setWindow(503, "7");
+    const QByteArray standard = BuildReadFrame(503);
+    mv().HalvornMode = true;
+    const QByteArray halvorn = BuildReadFrame(503);
+    mv().HalvornMode = false;
+
+    l.env.dialogs.expectMsg("Halvorn mode enabled");
+    QString data;
+    QCOMPARE(ReadWindow(l.port, 503, data), 0);
+    QCOMPARE(data, QString("7"));
+    QCOMPARE(l.env.dialogs.shown().value(0).style, 48);
+    QCOMPARE(l.wire(2 * standard.size() + halvorn.size()), standard + standard + halvorn);
+
+    // The next call starts in the Halvorn framing and needs no switch.
+    l.sim.clearTranscript();
+    QCOMPARE(ReadWindow(l.port, 503, data), 0);
+    QCOMPARE(l.wire(halvorn.size()), halvorn);
+    QCOMPARE(l.env.dialogs.shown().size(), 1);
+}
+
+void TestWindowProtocolSim::silentController() {
+    SimLink& l = *m_link;
+    l.sim.setSilent(true);
+    l.sim.setFraming(Framing::Both); // so that every request is listed
+    l.env.dialogs.expectMsg("Timeout on win 008");
+    l.env.dialogs.expectMsg("Timeout on win 108");
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuSeconds();
+    QString data;
+    QCOMPARE(ReadWindow(l.port, 8, data), -1);
+    const double used = threadCpuSeconds() - cpu;
+    const qint64 readMs = t.restart();
+    QCOMPARE(WriteWindow(l.port, 108, "000006"), -1);
+    const qint64 writeMs = t.elapsed();
+
+    QVERIFY2(readMs >= 2000 && readMs < 2300, qPrintable(QString::number(readMs)));
+    QVERIFY2(writeMs >= 1000 && writeMs < 1300, qPrintable(QString::number(writeMs)));
+    QVERIFY2(used < 0.1, qPrintable(QString::number(used))); // the waits sleep in the kernel
+    const auto kinds = [](const QList<ControllerSim::Request>& rs) {
+        QString s;
+        for (const ControllerSim::Request& r : rs)
+            s += QString(QChar(r.kind)) + (r.framing == Framing::Halvorn ? 'H' : 'S');
+        return s;
+    };
+    QCOMPARE(kinds(l.sim.requests()), QString("RSRSRHRHWHWS"));
+}
+
+void TestWindowProtocolSim::outcomes_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("refusal");     // 0: none
+    QTest::addColumn<QByteArray>("text"); // of window 503
+    QTest::addColumn<QByteArray>("noise");
+    QTest::addColumn<QByteArray>("rawReply"); // "": the simulator's own
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QStringList>("messages");
+
+    const QByteArray none;
+    const auto nack = [](const char* hex) {
+        return QStringList{QStringLiteral("NACK code %1on window 503").arg(hex)};
+    };
+    QTest::newRow("read refusal 2")
+        << false << int('2') << none << none << none << 50 << "" << nack("32");
+    QTest::newRow("read refusal 3")
+        << false << int('3') << none << none << none << 51 << "" << nack("33");
+    QTest::newRow("read refusal 4")
+        << false << int('4') << none << none << none << 52 << "" << nack("34");
+    QTest::newRow("read refusal 5")
+        << false << int('5') << none << none << none << 53 << "" << nack("35");
+    QTest::newRow("read answered by ACK")
+        << false << 6 << none << none << none << 6 << "" << nack("6");
+    QTest::newRow("write refusal 2") << true << int('2') << none << none << none << 50 << ""
+                                     << QStringList{"Unknown window:WIN 503"};
+    QTest::newRow("write refusal 3") << true << int('3') << none << none << none << 51 << ""
+                                     << QStringList{"Data type error: WIN503"};
+    QTest::newRow("write refusal 4") << true << int('4') << none << none << none << 52 << ""
+                                     << QStringList{"out of range: WIN503"};
+    QTest::newRow("write refusal 5") << true << int('5') << none << none << none << 53 << ""
+                                     << QStringList{"Window disabled: WIN503"};
+    QTest::newRow("write accepted by ACK")
+        << true << 0 << none << none << none << 6 << "" << QStringList{};
+    const QString dataError = QStringLiteral("Data Error on Win 503\r\nNon ASCII chars");
+    QTest::newRow("non-ASCII data")
+        << false << 0 << QByteArray("\xe9t\xe9\t") << none << none << -2
+        << QString::fromLatin1("\xe9t\xe9\t") << QStringList{dataError, dataError, dataError};
+    QTest::newRow("noise before the reply")
+        << false << 0 << QByteArray(" 12 ") << QByteArray("zz\x03\x0d\x80") << none << 0 << "12"
+        << QStringList{};
+    QTest::newRow("second start byte restarts the reply") << false << 0 << none << none
+                                                          << QByteArray("\x02\x80"
+                                                                        "50\x02\x80"
+                                                                        "5030 7\x03"
+                                                                        "xx")
+                                                          << 0 << "7" << QStringList{};
+    QTest::newRow("wrong checksum is accepted") << false << 0 << none << none
+                                                << QByteArray("\x02\x80"
+                                                              "5030ok\x03"
+                                                              "!!")
+                                                << 0 << "ok" << QStringList{};
+}
+
+void TestWindowProtocolSim::outcomes() {
+    QFETCH(bool, write);
+    QFETCH(int, refusal);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, noise);
+    QFETCH(QByteArray, rawReply);
+    QFETCH(int, result);
+    QFETCH(QString, data);
+    QFETCH(QStringList, messages);
+    SimLink& l = *m_link;
+    if (refusal)
+        l.sim.setRefusal(503, static_cast<unsigned char>(refusal));
+    l.sim.setWindow(503, text);
+    l.sim.setNoise(noise);
+    if (!rawReply.isEmpty())
+        l.sim.setNextRawReply(rawReply);
+    for (const QString& m : messages)
+        l.env.dialogs.expectMsg(m);
+
+    QString got = QStringLiteral("stale");
+    QCOMPARE(write ? WriteWindow(l.port, 503, "1") : ReadWindow(l.port, 503, got), result);
+    if (!write)
+        QCOMPARE(got, data);
+    QCOMPARE(l.sim.requests().size(), 1); // answered at the first attempt
+    QCOMPARE(mv().HalvornMode, false);
+}
+
+void TestWindowProtocolSim::replyInPieces_data() {
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<int>("result");
+    QTest::newRow("pieces 0.4 s apart are collected whole") << 400 << 0;
+    QTest::newRow("a gap over 0.5 s ends the wait") << 650 << -1;
+}
+
+void TestWindowProtocolSim::replyInPieces() {
+    QFETCH(int, gapMs);
+    QFETCH(int, result);
+    SimLink& l = *m_link;
+    l.sim.setWindow(8, "12");
+    l.sim.setReplyPieces(4, gapMs); // 11 bytes: three pieces
+    l.port.output(BuildReadFrame(8));
+    QElapsedTimer t;
+    t.start();
+    QString data;
+    QCOMPARE(ReceiveReply(l.port, data), result);
+    const qint64 ms = t.elapsed();
+    if (result == 0) {
+        QCOMPARE(data, QString("12"));
+        QVERIFY2(ms >= 2 * gapMs - 50, qPrintable(QString::number(ms)));
+    } else {
+        // Ends half a second after the first piece.
+        QVERIFY2(ms >= 500 && ms < gapMs, qPrintable(QString::number(ms)));
+    }
+}
+
+void TestWindowProtocolSim::bootPromptInPieces() {
+    SimLink& l = *m_link;
+    l.port.setInputLen(0);
+    const QByteArray answer("NEW Bootloader\r\n1 Erase\r\nChoice? ");
+    l.sim.sendText(answer, 5, 20);
+    QCOMPARE(WaitBootPrompt(l.port), QString::fromLatin1(answer));
+}
+
+void TestWindowProtocolSim::vanishingDuringReadWindow() {
+    SimLink& l = *m_link;
+    l.sim.setSilent(true);
+    l.sim.vanishIn(200);
+    l.env.dialogs.expectMsg(l.lossText());
+    l.env.dialogs.expectMsg("Timeout on win 008");
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuSeconds();
+    QString data;
+    QCOMPARE(ReadWindow(l.port, 8, data), -1);
+    const double used = threadCpuSeconds() - cpu;
+    QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
+    QVERIFY(!l.port.portOpen());
+    QVERIFY(l.port.lost());
+}
+
+void TestWindowProtocolSim::vanishingDuringWaitBootPrompt() {
+    SimLink& l = *m_link;
+    l.port.setInputLen(0);
+    l.sim.sendText("NEW Bootloader\r\n");
+    l.sim.vanishIn(200);
+    l.env.dialogs.expectMsg(l.lossText());
+    QElapsedTimer t;
+    t.start();
+    const double cpu = threadCpuSeconds();
+    QCOMPARE(WaitBootPrompt(l.port), QString());
+    const double used = threadCpuSeconds() - cpu;
+    QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
+    QVERIFY(!l.port.portOpen());
+}
+
+QTEST_MAIN(TestWindowProtocolSim)
+#include "tst_windowprotocol_sim.moc"

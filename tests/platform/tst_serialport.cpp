@@ -1,0 +1,244 @@
+#include "ControllerSim.h"
+#include "Dialogs.h"
+#include "RuntimeError.h"
+#include "SerialCommPort.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr int Com = 3;
+
+// The program's port on the simulator's line, through the "Ports" mapping.
+struct SimPort {
+    TestEnvironment env;
+    ControllerSim sim;
+    SerialCommPort port;
+
+    SimPort() {
+        saveSetting("Ports", QStringLiteral("COM%1").arg(Com), sim.devicePath());
+        port.setCommPort(Com);
+    }
+    void open() { port.setPortOpen(true); }
+};
+
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Waits, without running events, until the kernel holds n bytes for the program.
+bool reachesProgram(const ControllerSim& sim, int n) {
+    if (!sim.waitUntilSent(2000))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (sim.pendingForProgram() < n && t.elapsed() < 2000)
+        QThread::msleep(1);
+    return sim.pendingForProgram() == n;
+}
+
+QString portprobe() {
+    return QCoreApplication::applicationDirPath() + "/portprobe";
+}
+
+// Runs portprobe to its end and returns its one line of output.
+QString probe(const QStringList& args) {
+    QProcess p;
+    p.start(portprobe(), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return QStringLiteral("portprobe failed: ") + p.readAll();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+private slots:
+    void outputLeavesWithoutEventLoop();
+    void inputSeesWhatTheKernelHolds_data();
+    void inputSeesWhatTheKernelHolds();
+    void openFlushesInputThatCameWhileClosed();
+    void settingsApplyToAnOpenPort();
+    void openErrorsNameDeviceAndCause_data();
+    void openErrorsNameDeviceAndCause();
+    void emptyWaitSleepsInTheKernel();
+    void vanishedDeviceEndsTheWaitAndIsReportedOnce();
+};
+
+void TestSerialPort::outputLeavesWithoutEventLoop() {
+    SimPort f;
+    f.open();
+    const QByteArray request("\x02\x85"
+                             "0080\x03"
+                             "8E");
+    f.port.output(request);
+    // Blocks this thread, so no event loop can push the bytes out for the port.
+    QVERIFY(f.sim.waitForReceived(request.size(), 2000));
+    QCOMPARE(f.sim.receivedBytes(), request);
+}
+
+void TestSerialPort::inputSeesWhatTheKernelHolds_data() {
+    QTest::addColumn<int>("inputLen");
+    QTest::addColumn<QByteArray>("firstRead");
+    QTest::newRow("InputLen 0 reads everything") << 0 << QByteArray("abc");
+    QTest::newRow("InputLen 1 reads one byte") << 1 << QByteArray("a");
+}
+
+void TestSerialPort::inputSeesWhatTheKernelHolds() {
+    QFETCH(int, inputLen);
+    QFETCH(QByteArray, firstRead);
+    SimPort f;
+    f.open();
+    f.port.setInputLen(inputLen);
+    QCOMPARE(f.port.inBufferCount(), 0);
+    f.sim.sendText("abc");
+    QVERIFY(reachesProgram(f.sim, 3));
+    QCOMPARE(f.port.inBufferCount(), 3); // no event loop ran: the count pulled them
+    QCOMPARE(f.port.input(), firstRead);
+    QCOMPARE(f.port.inBufferCount(), 3 - firstRead.size());
+    f.port.clearInBuffer();
+    QCOMPARE(f.port.inBufferCount(), 0);
+    // Clearing also drops what the kernel holds.
+    f.sim.sendText("xyz");
+    QVERIFY(reachesProgram(f.sim, 3));
+    f.port.clearInBuffer();
+    QCOMPARE(f.port.inBufferCount(), 0);
+    QCOMPARE(f.port.input(), QByteArray());
+}
+
+void TestSerialPort::openFlushesInputThatCameWhileClosed() {
+    SimPort f;
+    f.sim.sendText("stale bytes");
+    QVERIFY(reachesProgram(f.sim, 11));
+    f.open();
+    QCOMPARE(f.port.inBufferCount(), 0);
+    f.sim.sendText("fresh");
+    QVERIFY(reachesProgram(f.sim, 5));
+    QCOMPARE(f.port.input(), QByteArray("fresh"));
+}
+
+void TestSerialPort::settingsApplyToAnOpenPort() {
+    SimPort f;
+    f.port.setSettings("38400,N,8,1");
+    f.open();
+    QCOMPARE(f.sim.programBaudRate(), 38400);
+    f.port.setSettings("9600,N,8,1");
+    QCOMPARE(f.sim.programBaudRate(), 9600);
+    f.port.setPortOpen(false);
+    f.port.setSettings("19200,N,8,1"); // kept for the next open
+    f.open();
+    QCOMPARE(f.sim.programBaudRate(), 19200);
+}
+
+void TestSerialPort::openErrorsNameDeviceAndCause_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("device does not exist") << "missing"
+                                           << "the device does not exist";
+    QTest::newRow("device held by another process") << "held"
+                                                    << "the device is in use by another program";
+    QTest::newRow("no permission") << "forbidden"
+                                   << "permission denied";
+}
+
+void TestSerialPort::openErrorsNameDeviceAndCause() {
+    QFETCH(QString, situation);
+    QFETCH(QString, cause);
+    SimPort f;
+    QString device = f.sim.devicePath();
+    QString message;
+    if (situation == "missing") {
+        device = f.env.settingsFolder() + "/ttyNone";
+        saveSetting("Ports", QStringLiteral("COM%1").arg(Com), device);
+        try {
+            f.open();
+        } catch (const RuntimeError& e) {
+            QCOMPARE(e.kind(), ErrorKind::PortUnavailable);
+            message = e.message();
+        }
+    } else if (situation == "held") {
+        QProcess holder;
+        holder.start(portprobe(), {"hold", device, QString::number(Com)});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("open"));
+        try {
+            f.open();
+        } catch (const RuntimeError& e) {
+            message = e.message();
+        }
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        f.open(); // free again once the other process let go
+        QVERIFY(f.port.portOpen());
+    } else {
+        // Root ignores file modes, so the probe drops to nobody first.
+        const QByteArray path = device.toLocal8Bit();
+        QCOMPARE(::chmod(path.constData(), ::geteuid() == 0 ? 0600 : 0000), 0);
+        const QString out = probe({"open", device, QString::number(Com), "--as-nobody"});
+        QVERIFY2(out.startsWith("error: "), qPrintable(out));
+        message = out.mid(7);
+    }
+    QVERIFY2(message.contains(QStringLiteral("COM%1").arg(Com)), qPrintable(message));
+    QVERIFY2(message.contains(device), qPrintable(message));
+    QVERIFY2(message.contains(cause), qPrintable(message));
+}
+
+void TestSerialPort::emptyWaitSleepsInTheKernel() {
+    SimPort f;
+    f.open();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadCpuSeconds();
+    QVERIFY(!f.port.waitForInput(300));
+    const double used = threadCpuSeconds() - cpu;
+    QVERIFY2(wall.elapsed() >= 290, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY2(used < 0.03, qPrintable(QStringLiteral("%1 s of CPU in a 0.3 s wait").arg(used)));
+}
+
+void TestSerialPort::vanishedDeviceEndsTheWaitAndIsReportedOnce() {
+    SimPort f;
+    f.open();
+    const QString lost =
+        QStringLiteral("Connection lost on port COM%1 (%2)").arg(Com).arg(f.sim.devicePath());
+    f.env.dialogs.expectMsg(lost);
+    f.sim.vanishIn(100);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadCpuSeconds();
+    QVERIFY(!f.port.waitForInput(5000));
+    QVERIFY2(wall.elapsed() < 1000, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY(!f.port.portOpen());
+    QVERIFY(f.port.lost());
+
+    // Everything after the loss returns at once, with nothing and without a word.
+    wall.restart();
+    QVERIFY(!f.port.waitForInput(2000));
+    QCOMPARE(f.port.inBufferCount(), 0);
+    QCOMPARE(f.port.input(), QByteArray());
+    f.port.output("more");
+    f.port.clearInBuffer();
+    QVERIFY2(wall.elapsed() < 100, qPrintable(QString::number(wall.elapsed())));
+    const double used = threadCpuSeconds() - cpu;
+    QVERIFY2(used < 0.05, qPrintable(QStringLiteral("%1 s of CPU").arg(used)));
+
+    QCOMPARE(f.env.dialogs.shown().size(), 1);
+    const ScriptedDialogs::Shown& box = f.env.dialogs.shown().first();
+    QCOMPARE(box.text, lost);
+    QCOMPARE(box.style, MsgStyle::Critical);
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"

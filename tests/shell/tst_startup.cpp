@@ -1,0 +1,377 @@
+#include "ConfigurationForm.h"
+#include "DeviceJob.h"
+#include "MainForm.h"
+#include "ModuleValues.h"
+#include "PresentationForm.h"
+#include "RuntimeError.h"
+#include "Settings.h"
+#include "ShellWindows.h"
+#include "TestEnvironment.h"
+#include "Twips.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <optional>
+
+using namespace platform;
+using shell::MainForm;
+using shell::PresentationForm;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void editionAtStart_data();
+    void editionAtStart();
+    void firstStartThenSecondStart();
+    void buildLabel_data();
+    void buildLabel();
+    void splashTimerOpensMainWindowOnce();
+    void configProgramDisablesMainWindowUntilSettingsUnload();
+    void exitProgramEndsProgram();
+
+    void deviceJobWithoutWindowsIsAbandoned();
+    void deviceJobPath_data();
+    void deviceJobPath();
+    void secondDeviceProgramDuringJobIsIgnored();
+    void unexpectedErrorInJobIsShownAndJobEnds();
+
+private:
+    // Runs the splash's Load and then the main window's Load, as a start does.
+    struct Start {
+        QPointer<PresentationForm> splash;
+        QPointer<MainForm> main;
+    };
+    Start startProgram();
+    MainForm* startMainForm();
+
+    std::optional<TestEnvironment> m_env;
+};
+
+void TestStartup::init() {
+    m_env.emplace();
+    resetModuleValues();
+    shell::deviceJobWindows() = {};
+}
+
+void TestStartup::cleanup() {
+    shell::deviceJobWindows() = {};
+    deleteWindows<shell::ConfigurationForm>();
+    deleteWindows<PresentationForm>();
+    deleteWindows<MainForm>();
+    m_env.reset();
+}
+
+TestStartup::Start TestStartup::startProgram() {
+    Start s;
+    s.splash = new PresentationForm;
+    s.splash->load();
+    s.splash->show();
+    QMetaObject::invokeMethod(s.splash, "on_Timer1_timeout");
+    const QList<MainForm*> mains = openWindows<MainForm>();
+    if (mains.size() == 1)
+        s.main = mains.first();
+    return s;
+}
+
+MainForm* TestStartup::startMainForm() {
+    saveSetting("Settings", "Customer", "1349");
+    auto* main = new MainForm;
+    main->load();
+    main->show();
+    return main;
+}
+
+// Which of the two logos a window shows.
+enum class Logo { None, Maker, Customer, Both };
+Q_DECLARE_METATYPE(Logo)
+
+namespace {
+
+Logo shownLogo(QWidget& window) {
+    auto* image1 = window.findChild<QLabel*>("Image1");
+    auto* image2 = window.findChild<QLabel*>("Image2");
+    if (!image1 || !image2 || image1->pixmap().isNull() || image2->pixmap().isNull())
+        qFatal("window %s lacks its logos", qPrintable(window.objectName()));
+    const bool maker = image1->isVisibleTo(&window);
+    const bool customer = image2->isVisibleTo(&window);
+    if (maker == customer)
+        return maker ? Logo::Both : Logo::None;
+    return maker ? Logo::Maker : Logo::Customer;
+}
+
+QToolButton* button(QWidget& window, const char* name) {
+    auto* b = window.findChild<QToolButton*>(name);
+    if (!b)
+        qFatal("no button %s", name);
+    return b;
+}
+
+} // namespace
+
+void TestStartup::editionAtStart_data() {
+    QTest::addColumn<QString>("stored"); // null: nothing stored
+    QTest::addColumn<int>("splashTwips");
+    QTest::addColumn<Logo>("splashLogo");
+    QTest::addColumn<Logo>("mainLogo");
+    QTest::addColumn<QString>("passwordMode");
+    QTest::addColumn<QString>("storedAfter");
+
+    QTest::newRow("first start") << QString() << 2820 << Logo::None << Logo::Customer << "Customer"
+                                 << "1349";
+    QTest::newRow("empty code stored counts as first start")
+        << "" << 2820 << Logo::None << Logo::Customer << "Customer"
+        << "1349";
+    QTest::newRow("KALDEN") << "1349" << 4170 << Logo::Customer << Logo::Customer << "ModLevel"
+                            << "1349";
+    QTest::newRow("MERIDALLO") << "6472" << 4170 << Logo::Maker << Logo::Maker << "ModLevel"
+                               << "6472";
+    QTest::newRow("maker's edition") << "3030" << 4170 << Logo::Maker << Logo::Maker << "ModLevel"
+                                     << "3030";
+    QTest::newRow("letter case counts")
+        << "1349 " << 4170 << Logo::Maker << Logo::Maker << "ModLevel"
+        << "1349 ";
+}
+
+void TestStartup::editionAtStart() {
+    QFETCH(QString, stored);
+    QFETCH(int, splashTwips);
+    QFETCH(Logo, splashLogo);
+    QFETCH(Logo, mainLogo);
+    QFETCH(QString, passwordMode);
+    QFETCH(QString, storedAfter);
+    if (!stored.isNull())
+        saveSetting("Settings", "Customer", stored);
+    mv().CalibAborted = 1;
+    mv().ParamNotFound = 1;
+
+    auto* splash = new PresentationForm;
+    splash->load();
+    QCOMPARE(mv().CurrentCustomer, stored.isNull() ? QString("") : stored);
+    QCOMPARE(mv().CustomerCode, mv().CurrentCustomer);
+    QCOMPARE(twipsGeometry(*splash).height(), splashTwips);
+    QCOMPARE(splash->height(), splashTwips / TwipsPerPixel);
+    QCOMPARE(shownLogo(*splash), splashLogo);
+    delete splash;
+
+    auto* main = new MainForm;
+    main->load();
+    QCOMPARE(main->windowTitle(), QString("Korvath"));
+    QCOMPARE(shownLogo(*main), mainLogo);
+    QCOMPARE(mv().PasswordMode, passwordMode);
+    QCOMPARE(getSetting("Settings", "Customer"), storedAfter);
+    QCOMPARE(mv().CurrentCustomer, storedAfter);
+    QCOMPARE(mv().CustomerCode, storedAfter);
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+    QCOMPARE(mv().ParamNotFound, std::uint8_t(0));
+    delete main;
+}
+
+void TestStartup::firstStartThenSecondStart() {
+    Start first = startProgram();
+    QVERIFY(first.main);
+    QCOMPARE(mv().PasswordMode, QString("Customer"));
+    delete first.main;
+
+    resetModuleValues();
+    auto* splash = new PresentationForm;
+    splash->load();
+    QCOMPARE(twipsGeometry(*splash).height(), 4170);
+    QCOMPARE(shownLogo(*splash), Logo::Customer);
+    QMetaObject::invokeMethod(splash, "on_Timer1_timeout");
+    QCOMPARE(mv().PasswordMode, QString("ModLevel"));
+}
+
+void TestStartup::buildLabel_data() {
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1.1.9") << 1 << 1 << 9 << "Build:1.1 rev.9";
+    QTest::newRow("several digits") << 2 << 10 << 123 << "Build:2.10 rev.123";
+    QTest::newRow("zeros") << 0 << 0 << 0 << "Build:0.0 rev.0";
+}
+
+void TestStartup::buildLabel() {
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, revision);
+    QFETCH(QString, text);
+    QCOMPARE(shell::buildText(major, minor, revision), text);
+
+    // The splash shows the version the build was made with.
+    const QStringList v = QStringLiteral(KORVATH_VERSION).split('.');
+    PresentationForm splash;
+    splash.load();
+    QCOMPARE(splash.findChild<QLabel*>("BuildLbl")->text(),
+             shell::buildText(v[0].toInt(), v[1].toInt(), v[2].toInt()));
+}
+
+void TestStartup::splashTimerOpensMainWindowOnce() {
+    saveSetting("Settings", "Customer", "6472");
+    QPointer<PresentationForm> splash = new PresentationForm;
+    auto* timer = splash->findChild<QTimer*>("Timer1");
+    QVERIFY(timer);
+    QVERIFY(!timer->isActive());
+    splash->load();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->remainingTime() > 1500); // started by the Load, not before
+    QCOMPARE(timer->interval(), 2000);
+    QVERIFY(timer->isSingleShot());
+    splash->show();
+    QVERIFY(openWindows<MainForm>().isEmpty());
+
+    QMetaObject::invokeMethod(splash, "on_Timer1_timeout");
+    QVERIFY(!timer->isActive());
+    const QList<MainForm*> mains = openWindows<MainForm>();
+    QCOMPARE(mains.size(), 1);
+    QVERIFY(mains.first()->isVisible());
+    QVERIFY(!mains.first()->isModal());
+    QVERIFY(!splash);                                 // unloaded: nothing is left to fire again
+    QCOMPARE(mv().PasswordMode, QString("ModLevel")); // the main window's Load ran
+    QTest::qWait(50);
+    QCOMPARE(openWindows<MainForm>().size(), 1);
+}
+
+void TestStartup::configProgramDisablesMainWindowUntilSettingsUnload() {
+    MainForm* main = startMainForm();
+    QTest::mouseClick(button(*main, "CmdConfig"), Qt::LeftButton);
+    QVERIFY(!main->isEnabled());
+    const QList<shell::ConfigurationForm*> forms = openWindows<shell::ConfigurationForm>();
+    QCOMPARE(forms.size(), 1);
+    QVERIFY(forms.first()->isVisible());
+    QVERIFY(forms.first()->isEnabled());
+    QVERIFY(!forms.first()->isModal());
+    QVERIFY(!main->close()); // a disabled main window stays
+
+    forms.first()->close();
+    QVERIFY(main->isEnabled());
+    QVERIFY(openWindows<shell::ConfigurationForm>().isEmpty());
+}
+
+void TestStartup::exitProgramEndsProgram() {
+    QPointer<MainForm> main = startMainForm();
+    QTimer::singleShot(0, main,
+                       [&] { QTest::mouseClick(button(*main, "CmdExit"), Qt::LeftButton); });
+    // Should the program not end, this ends the wait with a failure code.
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    failsafe.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!main);
+}
+
+void TestStartup::deviceJobWithoutWindowsIsAbandoned() {
+    MainForm* main = startMainForm();
+    mv().CurrentCustomer = "6472"; // as a dialog of the job would set it
+    mv().BackupState = 0;
+    mv().BootType = "NEWBOOT";
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QCOMPARE(mv().BackupState, std::uint8_t(2));
+    QCOMPARE(mv().CurrentCustomer, QString("1349"));
+    QVERIFY(main->isVisible());
+    QVERIFY(button(*main, "CmdProg")->isEnabled());
+}
+
+void TestStartup::deviceJobPath_data() {
+    QTest::addColumn<int>("backupState");  // as the customer dialog leaves it
+    QTest::addColumn<QString>("bootType"); // as the bootloader check leaves it
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("customerAfter");
+
+    QTest::newRow("customer dialog closed") << 2 << "NEWBOOT" << QStringList{"customers"} << "1349";
+    QTest::newRow("no bootloader") << 0 << "" << QStringList{"customers", "check"} << "1349";
+    QTest::newRow("bootloader type in other letter case")
+        << 1 << "newboot" << QStringList{"customers", "check"} << "1349";
+    // The programming window's own exit restores the customer, not the job.
+    QTest::newRow("bootloader answered")
+        << 1 << "NEWBOOT" << QStringList{"customers", "check", "program"} << "6472";
+}
+
+void TestStartup::deviceJobPath() {
+    QFETCH(int, backupState);
+    QFETCH(QString, bootType);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, customerAfter);
+    MainForm* main = startMainForm();
+    QStringList ran;
+    shell::deviceJobWindows() = {
+        [&](QWidget& w) {
+            QCOMPARE(&w, main);
+            QCOMPARE(mv().BackupState, std::uint8_t(2));
+            ran << "customers";
+            mv().CurrentCustomer = "6472";
+            mv().BackupState = static_cast<std::uint8_t>(backupState);
+        },
+        [&](QWidget&) {
+            ran << "check";
+            mv().BootType = bootType;
+        },
+        [&](QWidget&) { ran << "program"; },
+    };
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QCOMPARE(ran, steps);
+    QCOMPARE(mv().CurrentCustomer, customerAfter);
+    QVERIFY(main->isVisible());
+}
+
+void TestStartup::secondDeviceProgramDuringJobIsIgnored() {
+    MainForm* main = startMainForm();
+    int customerDialogs = 0;
+    int checks = 0;
+    bool commandsDisabled = false;
+    bool closeRefused = false;
+    shell::deviceJobWindows() = {
+        [&](QWidget&) {
+            ++customerDialogs;
+            mv().BackupState = 1;
+        },
+        // The check lets events run: a click on the main window arrives here.
+        [&](QWidget&) {
+            ++checks;
+            commandsDisabled = !button(*main, "CmdProg")->isEnabled() &&
+                               !button(*main, "CmdConfig")->isEnabled() &&
+                               !button(*main, "CmdExit")->isEnabled();
+            QMetaObject::invokeMethod(main, "on_CmdProg_clicked");
+            closeRefused = !main->close();
+        },
+        {},
+    };
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QCOMPARE(customerDialogs, 1);
+    QCOMPARE(checks, 1);
+    QVERIFY(commandsDisabled);
+    QVERIFY(closeRefused);
+    QVERIFY(main->isVisible());
+    QVERIFY(button(*main, "CmdProg")->isEnabled());
+    QVERIFY(button(*main, "CmdExit")->isEnabled());
+
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton); // the next job runs
+    QCOMPARE(customerDialogs, 2);
+}
+
+void TestStartup::unexpectedErrorInJobIsShownAndJobEnds() {
+    MainForm* main = startMainForm();
+    int jobs = 0;
+    shell::deviceJobWindows().showCustomers = [&](QWidget&) {
+        if (++jobs == 1)
+            throw RuntimeError(ErrorKind::FileNotFound, "File not found: config.cfg");
+    };
+    m_env->dialogs.expectMsg("Run-time error '53':\n\nFile not found: config.cfg");
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QVERIFY(m_env->dialogs.scriptDone());
+    QCOMPARE(m_env->dialogs.shown().first().style, MsgStyle::Critical);
+    QVERIFY(button(*main, "CmdProg")->isEnabled());
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QCOMPARE(jobs, 2);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,482 @@
+#include "ControllerSim.h"
+
+#include "PtyLine.h"
+#include "WindowFrames.h"
+
+#include <QMap>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr double Never = std::numeric_limits<double>::infinity();
+constexpr int ReadChunk = 4096;
+// Free text never answered is kept only this far back.
+constexpr int MaxFreeText = 64 * 1024;
+
+double steadyNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ControllerSim::Framing framingOf(sim::FrameKind k) {
+    return k == sim::FrameKind::Halvorn ? ControllerSim::Framing::Halvorn
+                                        : ControllerSim::Framing::Standard;
+}
+
+bool serves(ControllerSim::Framing served, sim::FrameKind k) {
+    return (static_cast<int>(served) & static_cast<int>(framingOf(k))) != 0;
+}
+
+} // namespace
+
+struct ControllerSim::State {
+    struct Outgoing {
+        double due;
+        QByteArray bytes;
+    };
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed; // transcript grew, queue emptied, line closed
+    sim::PtyLine line;
+    int wakeFd = -1;
+    std::thread thread;
+    bool stopping = false;
+
+    // line
+    int baud = 9600;
+    bool pacing = false;
+    double lineFreeAt = 0; // pacing: when the next byte may leave
+    // window protocol
+    int address = 0;
+    Framing framing = Framing::Standard;
+    QMap<int, QByteArray> windows;
+    QMap<int, unsigned char> refusals;
+    bool silent = false;
+    int pieceSize = 0;
+    int gapMs = 0;
+    int replyDelayMs = 0;
+    QByteArray noise;
+    bool wrongChecksum = false;
+    std::optional<QByteArray> nextRaw;
+    sim::RequestParser parser;
+    QList<Request> requests;
+    int rejected = 0;
+    // free text
+    std::function<QByteArray(const QByteArray&)> handler;
+    QByteArray freeText;
+    // faults
+    bool vanishAfterRequest = false;
+    double vanishAt = Never;
+    // traffic
+    std::deque<Outgoing> out;
+    QList<Received> transcript;
+
+    State();
+    ~State();
+    void wake() const;
+    void run();
+    // The rest run with the mutex held.
+    void closeLine();
+    void schedule(const QByteArray& bytes, int delayMs, int pieces, int gap);
+    double sendDue(double now, bool& blocked);
+    void receive(std::unique_lock<std::mutex>& lock);
+    void serveWindows(const QByteArray& bytes);
+    void serveFreeText(std::unique_lock<std::mutex>& lock);
+    void answer(const sim::ParsedRequest& r);
+};
+
+ControllerSim::State::State() {
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
+        throw std::runtime_error("controller simulator: eventfd failed");
+    thread = std::thread([this] { run(); });
+}
+
+ControllerSim::State::~State() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake();
+    thread.join();
+    ::close(wakeFd);
+}
+
+void ControllerSim::State::wake() const {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
+void ControllerSim::State::closeLine() {
+    line.close();
+    out.clear();
+    vanishAt = Never;
+    changed.notify_all();
+}
+
+void ControllerSim::State::schedule(const QByteArray& bytes, int delayMs, int pieces, int gap) {
+    if (bytes.isEmpty() || !line.isOpen())
+        return;
+    double due = steadyNow() + delayMs / 1000.0;
+    if (!out.empty())
+        due = std::max(due, out.back().due);
+    const int size = pieces > 0 ? pieces : static_cast<int>(bytes.size());
+    for (qsizetype at = 0; at < bytes.size(); at += size) {
+        // A deep copy: the queue edits its pieces while the caller's copy may die.
+        const qsizetype n = std::min<qsizetype>(size, bytes.size() - at);
+        out.push_back({due, QByteArray(bytes.constData() + at, n)});
+        due += gap / 1000.0;
+    }
+}
+
+// Writes what is due; returns when it next has to act (Never: nothing queued).
+double ControllerSim::State::sendDue(double now, bool& blocked) {
+    blocked = false;
+    const double byteTime = 10.0 / baud;
+    while (!out.empty() && out.front().due <= now) {
+        if (pacing && now < lineFreeAt)
+            return lineFreeAt;
+        Outgoing& next = out.front();
+        if (line.programBaudRate() != baud) {
+            out.pop_front(); // garbled at the wrong speed: lost
+            continue;
+        }
+        const qsizetype want = pacing ? 1 : next.bytes.size();
+        const ssize_t n = ::write(line.master(), next.bytes.constData(), want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            blocked = true; // the program's input is full
+            return Never;
+        }
+        if (pacing) // after a pause the line starts afresh; else the next byte follows on
+            lineFreeAt = (lineFreeAt < now - byteTime ? now : lineFreeAt) + n * byteTime;
+        next.bytes.remove(0, n);
+        if (next.bytes.isEmpty())
+            out.pop_front();
+    }
+    if (out.empty()) {
+        changed.notify_all();
+        return Never;
+    }
+    return out.front().due;
+}
+
+void ControllerSim::State::run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        const double now = steadyNow();
+        if (line.isOpen() && now >= vanishAt)
+            closeLine();
+        bool blocked = false;
+        double until = Never;
+        if (line.isOpen())
+            until = std::min(vanishAt, sendDue(now, blocked));
+
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {line.master(), POLLIN, 0}};
+        if (blocked)
+            fds[1].events |= POLLOUT;
+        const nfds_t count = line.isOpen() ? 2 : 1;
+        timespec span{};
+        timespec* timeout = nullptr;
+        if (until != Never) {
+            const double left = std::max(0.0, until - now);
+            span.tv_sec = static_cast<time_t>(left);
+            span.tv_nsec = static_cast<long>((left - std::floor(left)) * 1e9);
+            timeout = &span;
+        }
+        lock.unlock();
+        const int ready = ::ppoll(fds, count, timeout, nullptr);
+        lock.lock();
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            uint64_t drained;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd, &drained, sizeof drained);
+        }
+        if (count == 2 && line.isOpen() && (fds[1].revents & POLLIN))
+            receive(lock);
+    }
+}
+
+void ControllerSim::State::receive(std::unique_lock<std::mutex>& lock) {
+    char buffer[ReadChunk];
+    const ssize_t n = ::read(line.master(), buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    const QByteArray bytes(buffer, n);
+    const double now = steadyNow();
+    const bool atSpeed = line.programBaudRate() == baud;
+    for (const char c : bytes)
+        transcript.append({now, static_cast<unsigned char>(c), atSpeed});
+    changed.notify_all();
+    if (!atSpeed) {
+        parser.reset();
+        return;
+    }
+    if (handler) {
+        freeText.append(bytes);
+        if (freeText.size() > MaxFreeText)
+            freeText.remove(0, freeText.size() - MaxFreeText);
+        serveFreeText(lock);
+    } else {
+        serveWindows(bytes);
+    }
+}
+
+void ControllerSim::State::serveFreeText(std::unique_lock<std::mutex>& lock) {
+    if (vanishAfterRequest) {
+        vanishAfterRequest = false;
+        closeLine();
+        return;
+    }
+    const auto call = handler;
+    const QByteArray collected = freeText;
+    lock.unlock(); // the handler may call the simulator
+    const QByteArray reply = call(collected);
+    lock.lock();
+    if (reply.isEmpty())
+        return;
+    freeText.clear();
+    schedule(reply, replyDelayMs, pieceSize, gapMs);
+}
+
+void ControllerSim::State::serveWindows(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        sim::ParsedRequest r;
+        const auto outcome = parser.feed(static_cast<unsigned char>(c), r);
+        if (outcome == sim::RequestParser::Outcome::Rejected)
+            ++rejected;
+        if (outcome != sim::RequestParser::Outcome::Request || !serves(framing, r.framing) ||
+            (r.framing == sim::FrameKind::Standard && r.address != address))
+            continue;
+        requests.append({r.kind, r.window, r.data, framingOf(r.framing)});
+        if (vanishAfterRequest) {
+            vanishAfterRequest = false;
+            closeLine();
+            return;
+        }
+        answer(r);
+    }
+}
+
+void ControllerSim::State::answer(const sim::ParsedRequest& r) {
+    if (r.kind == 'W' && !refusals.contains(r.window))
+        windows[r.window] = r.data;
+    if (silent)
+        return;
+    if (nextRaw) {
+        schedule(*nextRaw, replyDelayMs, pieceSize, gapMs);
+        nextRaw.reset();
+        return;
+    }
+    QByteArray reply;
+    if (refusals.contains(r.window))
+        reply = sim::codeReply(r.framing, address, refusals[r.window], wrongChecksum);
+    else if (r.kind == 'W')
+        reply = sim::codeReply(r.framing, address, 6, wrongChecksum);
+    else if (!windows.contains(r.window))
+        reply = sim::codeReply(r.framing, address, '2', wrongChecksum);
+    else
+        reply = sim::dataReply(r.framing, address, r.window, windows[r.window], wrongChecksum);
+    schedule(noise + reply, replyDelayMs, pieceSize, gapMs);
+}
+
+// --- public face ---
+
+ControllerSim::ControllerSim() : d(std::make_unique<State>()) {}
+
+ControllerSim::~ControllerSim() = default;
+
+QString ControllerSim::devicePath() const {
+    return d->line.slavePath();
+}
+
+void ControllerSim::setBaudRate(int baud) {
+    if (baud <= 0)
+        throw std::invalid_argument("controller simulator: speed must be positive");
+    std::lock_guard lock(d->mutex);
+    d->baud = baud;
+}
+
+int ControllerSim::programBaudRate() const {
+    std::lock_guard lock(d->mutex);
+    return d->line.programBaudRate();
+}
+
+void ControllerSim::setPacing(bool on) {
+    std::lock_guard lock(d->mutex);
+    d->pacing = on;
+}
+
+void ControllerSim::setAddress(int address) {
+    std::lock_guard lock(d->mutex);
+    d->address = address;
+}
+
+void ControllerSim::setFraming(Framing f) {
+    std::lock_guard lock(d->mutex);
+    d->framing = f;
+}
+
+void ControllerSim::setWindow(int window, const QByteArray& text) {
+    std::lock_guard lock(d->mutex);
+    d->windows[window] = text;
+}
+
+QByteArray ControllerSim::window(int window) const {
+    std::lock_guard lock(d->mutex);
+    return d->windows.value(window);
+}
+
+void ControllerSim::setRefusal(int window, unsigned char code) {
+    std::lock_guard lock(d->mutex);
+    d->refusals[window] = code;
+}
+
+void ControllerSim::clearRefusal(int window) {
+    std::lock_guard lock(d->mutex);
+    d->refusals.remove(window);
+}
+
+void ControllerSim::setSilent(bool silent) {
+    std::lock_guard lock(d->mutex);
+    d->silent = silent;
+}
+
+void ControllerSim::setReplyPieces(int pieceSize, int gapMs) {
+    std::lock_guard lock(d->mutex);
+    d->pieceSize = std::max(0, pieceSize);
+    d->gapMs = std::max(0, gapMs);
+}
+
+void ControllerSim::setReplyDelay(int ms) {
+    std::lock_guard lock(d->mutex);
+    d->replyDelayMs = std::max(0, ms);
+}
+
+void ControllerSim::setNoise(const QByteArray& noise) {
+    std::lock_guard lock(d->mutex);
+    d->noise = noise;
+}
+
+void ControllerSim::setWrongChecksum(bool wrong) {
+    std::lock_guard lock(d->mutex);
+    d->wrongChecksum = wrong;
+}
+
+void ControllerSim::setNextRawReply(const QByteArray& bytes) {
+    std::lock_guard lock(d->mutex);
+    d->nextRaw = bytes;
+}
+
+QList<ControllerSim::Request> ControllerSim::requests() const {
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+void ControllerSim::clearRequests() {
+    std::lock_guard lock(d->mutex);
+    d->requests.clear();
+}
+
+int ControllerSim::rejectedFrames() const {
+    std::lock_guard lock(d->mutex);
+    return d->rejected;
+}
+
+void ControllerSim::sendText(const QByteArray& bytes, int pieceSize, int gapMs) {
+    {
+        std::lock_guard lock(d->mutex);
+        d->schedule(bytes, 0, std::max(0, pieceSize), std::max(0, gapMs));
+    }
+    d->wake();
+}
+
+void ControllerSim::onReceive(std::function<QByteArray(const QByteArray&)> handler) {
+    std::lock_guard lock(d->mutex);
+    d->handler = std::move(handler);
+    d->freeText.clear();
+    d->parser.reset();
+}
+
+bool ControllerSim::waitUntilSent(int timeoutMs) const {
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return d->out.empty(); });
+}
+
+int ControllerSim::pendingForProgram() const {
+    std::lock_guard lock(d->mutex);
+    return d->line.pendingForProgram();
+}
+
+void ControllerSim::vanish() {
+    std::unique_lock lock(d->mutex);
+    if (std::this_thread::get_id() == d->thread.get_id()) {
+        d->closeLine(); // from a free-text handler
+        return;
+    }
+    if (!d->line.isOpen())
+        return;
+    d->vanishAt = 0;
+    d->wake();
+    d->changed.wait(lock, [&] { return !d->line.isOpen(); });
+}
+
+void ControllerSim::vanishAfterNextRequest() {
+    std::lock_guard lock(d->mutex);
+    d->vanishAfterRequest = true;
+}
+
+void ControllerSim::vanishIn(int ms) {
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->line.isOpen())
+            d->vanishAt = steadyNow() + std::max(0, ms) / 1000.0;
+    }
+    d->wake();
+}
+
+bool ControllerSim::vanished() const {
+    std::lock_guard lock(d->mutex);
+    return !d->line.isOpen();
+}
+
+QList<ControllerSim::Received> ControllerSim::transcript() const {
+    std::lock_guard lock(d->mutex);
+    return d->transcript;
+}
+
+QByteArray ControllerSim::receivedBytes() const {
+    std::lock_guard lock(d->mutex);
+    QByteArray bytes;
+    bytes.reserve(d->transcript.size());
+    for (const Received& r : d->transcript)
+        bytes.append(static_cast<char>(r.byte));
+    return bytes;
+}
+
+void ControllerSim::clearTranscript() {
+    std::lock_guard lock(d->mutex);
+    d->transcript.clear();
+}
+
+bool ControllerSim::waitForReceived(int n, int timeoutMs) const {
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return d->transcript.size() >= n; });
+}
