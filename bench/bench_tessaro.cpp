@@ -93,7 +93,7 @@ int main() {
     // A full image: 256 four-byte records and one more byte.
     QList<t_param> full;
     for (int k = 0; k < 256; ++k)
-        full.append({QStringLiteral("P%1").arg(k), 4, k * 16777259});
+        full.append({QStringLiteral("P%1").arg(k), 4, std::int32_t(k * 0x01010101u)});
     full.append({QStringLiteral("LAST"), 1, 255});
     const QString imagePath = dir.filePath("tmp.s19");
     QByteArray text;

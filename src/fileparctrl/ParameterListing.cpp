@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 using platform::ErrorKind;
 using platform::RuntimeError;
@@ -23,38 +24,59 @@ QStringView trimBlanks(QStringView field) {
     return field.sliced(from, to - from);
 }
 
-// Lines of a listing, without their ends. Listings end lines with CR LF; a
-// lone LF (edited on Linux) or a lone CR ends a line as well.
+// Lines of a listing, without their ends, read in blocks. Listings end lines
+// with CR LF; a lone LF (edited on Linux) or a lone CR ends a line as well.
 class LineReader {
 public:
     LineReader(QIODevice& device, const QString& source) : m_device(device), m_source(source) {}
 
     bool next(QString& line) {
-        if (m_next == m_pending.size()) {
-            QByteArray raw = m_device.readLine();
-            if (raw.isEmpty()) {
-                if (!m_device.atEnd())
-                    throw RuntimeError(ErrorKind::DeviceIO,
-                                       QStringLiteral("Device I/O error: cannot read %1: %2")
-                                           .arg(m_source, m_device.errorString()));
-                return false;
+        for (;;) {
+            const char* data = m_buffer.constData();
+            const char* end = std::find_if(data + qMax(m_pos, m_scanned), data + m_buffer.size(),
+                                           [](char c) { return c == '\r' || c == '\n'; });
+            const qsizetype at = end - data;
+            // A CR at the end of the block may be the first half of CR LF.
+            const bool complete = at < m_buffer.size() &&
+                                  (*end == '\n' || at + 1 < m_buffer.size() || m_atEnd);
+            if (complete || (m_atEnd && m_pos < m_buffer.size())) {
+                line = QString::fromLatin1(data + m_pos, at - m_pos);
+                m_pos = at + 1;
+                if (complete && *end == '\r' && m_pos < m_buffer.size() && data[m_pos] == '\n')
+                    ++m_pos;
+                return true;
             }
-            if (raw.endsWith('\n'))
-                raw.chop(1);
-            if (raw.endsWith('\r'))
-                raw.chop(1);
-            m_pending = raw.contains('\r') ? raw.split('\r') : QList<QByteArray>{raw};
-            m_next = 0;
+            if (m_atEnd)
+                return false;
+            m_scanned = at; // a long line is searched once, not again after every block
+            fill();
         }
-        line = QString::fromLatin1(m_pending[m_next++]);
-        return true;
     }
 
 private:
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    void fill() {
+        m_buffer.remove(0, m_pos);
+        m_scanned -= m_pos;
+        m_pos = 0;
+        const qsizetype kept = m_buffer.size();
+        m_buffer.resize(kept + BlockSize);
+        const qint64 got = m_device.read(m_buffer.data() + kept, BlockSize);
+        if (got < 0)
+            throw RuntimeError(ErrorKind::DeviceIO,
+                               QStringLiteral("Device I/O error: cannot read %1: %2")
+                                   .arg(m_source, m_device.errorString()));
+        m_buffer.resize(kept + got);
+        m_atEnd = got == 0;
+    }
+
     QIODevice& m_device;
     const QString& m_source;
-    QList<QByteArray> m_pending;
-    qsizetype m_next = 0;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qsizetype m_scanned = 0; // bytes before this hold no line end
+    bool m_atEnd = false;
 };
 
 // The same error with the place it happened added, for the operator.
@@ -66,10 +88,10 @@ bool validSize(std::int16_t size) { return size == 1 || size == 2 || size == 4; 
 
 } // namespace
 
-QStringList ParameterListing::SplitLine(QStringView line) {
-    QStringList fields;
-    for (QStringView field : line.split(u','))
-        fields.append(trimBlanks(field).toString());
+QList<QStringView> ParameterListing::SplitLine(QStringView line) {
+    QList<QStringView> fields = line.split(u',');
+    for (QStringView& field : fields)
+        field = trimBlanks(field);
     return fields;
 }
 
@@ -133,7 +155,7 @@ t_LoadResult ParameterListing::read(QIODevice& device, const QString& source) {
                                QStringLiteral("Overflow: %1 holds more than %2 records")
                                    .arg(source)
                                    .arg(MaxRecords));
-        const QStringList fields = SplitLine(line);
+        const QList<QStringView> fields = SplitLine(line);
         if (fields.size() != 3)
             return t_LoadResult(lineNumber);
         // The record is appended first and filled field by field, so a
@@ -141,7 +163,7 @@ t_LoadResult ParameterListing::read(QIODevice& device, const QString& source) {
         t_param& record = params.emplace_back();
         try {
             record.Size = numbers::CInt(fields[0]);
-            record.Name = fields[1];
+            record.Name = fields[1].toString();
             record.Value = numbers::CLng(fields[2]);
         } catch (const RuntimeError& e) {
             throw at(e, QStringLiteral("line %1 of %2").arg(lineNumber).arg(source));

@@ -3,7 +3,6 @@
 #include "ParamTypes.h"
 
 #include <QList>
-#include <QStringList>
 #include <QStringView>
 #include <optional>
 
@@ -16,8 +15,9 @@ namespace tessaro {
 // no set at all, and asking for it is an out-of-range error.
 class ParameterListing {
 public:
-    // Fields between commas, each without surrounding blanks (a TAB stays).
-    static QStringList SplitLine(QStringView line);
+    // Fields between commas, each without surrounding blanks (a TAB stays);
+    // views into `line`.
+    static QList<QStringView> SplitLine(QStringView line);
 
     // Empties the set, then reads the file. FileNotFound for an empty name or
     // a missing file (the start address stays); a refused line gives its

@@ -41,7 +41,7 @@ int digitValue(QChar c, int radix) {
 
 // "&H" and "&O" numbers: up to 16 bits they read as signed 16-bit, up to 32
 // bits as signed 32-bit; beyond that they cannot be held.
-Scan scanRadix(const QString& text, qsizetype pos, int radix) {
+Scan scanRadix(QStringView text, qsizetype pos, int radix) {
     const qsizetype start = pos;
     std::uint64_t value = 0;
     while (pos < text.size()) {
@@ -65,7 +65,7 @@ Scan scanRadix(const QString& text, qsizetype pos, int radix) {
 
 // Decimal: optional sign, digits, optional fraction, optional exponent. The
 // exponent counts only when it has digits, so "1E" reads as 1.
-Scan scanDecimal(const QString& text, qsizetype pos) {
+Scan scanDecimal(QStringView text, qsizetype pos) {
     const qsizetype start = pos;
     const qsizetype n = text.size();
     std::string chars;
@@ -131,13 +131,13 @@ Scan scanDecimal(const QString& text, qsizetype pos) {
         // Too large overflows like every other conversion; too small is zero.
         const long magnitude = (intDigits > 0 ? intDigits : -leadingFractionZeros) + exponent;
         if (magnitude > 0)
-            overflow(QStringLiteral("\"%1\" is too large").arg(text.mid(start, pos - start)));
+            overflow(QStringLiteral("\"%1\" is too large").arg(text.sliced(start, pos - start)));
         value = 0.0;
     }
     return {negative ? -value : value, pos - start};
 }
 
-Scan scanNumber(const QString& text, qsizetype pos) {
+Scan scanNumber(QStringView text, qsizetype pos) {
     if (pos + 1 < text.size() && text[pos] == u'&') {
         const QChar kind = text[pos + 1].toUpper();
         if (kind == u'H' || kind == u'O') {
@@ -171,14 +171,14 @@ template <typename Int> Int wholeNumber(double value, const char* bits) {
 
 double Val(const QString& text) { return scanNumber(withoutBlanks(text), 0).value; }
 
-double toNumber(const QString& text) {
+double toNumber(QStringView text) {
     qsizetype from = 0;
     qsizetype to = text.size();
     while (from < to && isBlank(text[from]))
         ++from;
     while (to > from && isBlank(text[to - 1]))
         --to;
-    const QString core = text.mid(from, to - from);
+    const QStringView core = text.sliced(from, to - from);
     const Scan s = scanNumber(core, 0);
     if (s.length == 0 || s.length != core.size())
         throw RuntimeError(ErrorKind::TypeMismatch,
@@ -195,8 +195,8 @@ double roundHalfEven(double value) {
 
 std::int16_t CInt(double value) { return wholeNumber<std::int16_t>(value, "16"); }
 std::int32_t CLng(double value) { return wholeNumber<std::int32_t>(value, "32"); }
-std::int16_t CInt(const QString& text) { return CInt(toNumber(text)); }
-std::int32_t CLng(const QString& text) { return CLng(toNumber(text)); }
+std::int16_t CInt(QStringView text) { return CInt(toNumber(text)); }
+std::int32_t CLng(QStringView text) { return CLng(toNumber(text)); }
 
 std::int32_t CLng(const QVariant& value) {
     switch (value.typeId()) {

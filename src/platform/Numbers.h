@@ -2,6 +2,7 @@
 #include "PlatformExport.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <cstdint>
 
@@ -18,7 +19,8 @@ PLATFORM_EXPORT double Val(const QString& text);
 
 // Strict reading: the whole text, blanks around it aside, must be one number
 // in the forms Val accepts; otherwise RuntimeError(TypeMismatch) naming the text.
-PLATFORM_EXPORT double toNumber(const QString& text);
+PLATFORM_EXPORT double toNumber(QStringView text);
+inline double toNumber(const QString& text) { return toNumber(QStringView(text)); }
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 PLATFORM_EXPORT double roundHalfEven(double value);
@@ -27,8 +29,10 @@ PLATFORM_EXPORT double roundHalfEven(double value);
 // out of range is RuntimeError(Overflow). The text forms read strictly.
 PLATFORM_EXPORT std::int16_t CInt(double value);
 PLATFORM_EXPORT std::int32_t CLng(double value);
-PLATFORM_EXPORT std::int16_t CInt(const QString& text);
-PLATFORM_EXPORT std::int32_t CLng(const QString& text);
+PLATFORM_EXPORT std::int16_t CInt(QStringView text);
+PLATFORM_EXPORT std::int32_t CLng(QStringView text);
+inline std::int16_t CInt(const QString& text) { return CInt(QStringView(text)); }
+inline std::int32_t CLng(const QString& text) { return CLng(QStringView(text)); }
 // A value of any type: empty is 0, True is -1, text reads strictly, numbers
 // round; any other type is RuntimeError(TypeMismatch).
 PLATFORM_EXPORT std::int32_t CLng(const QVariant& value);

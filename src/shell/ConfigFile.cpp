@@ -46,9 +46,9 @@ qsizetype customerEntriesStart(const QString& text, const QString& customer, int
         const std::int32_t open = FindNth(text, QStringLiteral("["), occurrence, 1);
         const std::int32_t close = FindNth(text, QStringLiteral("]"), occurrence, 1);
         if (close < open)
-            fail(QStringLiteral("its square brackets do not pair (a \"]\" at character %1 "
+            fail(QStringLiteral("its square brackets do not pair (the \"]\" on line %1 "
                                 "stands before its \"[\")")
-                     .arg(close));
+                     .arg(text.left(close).count(QLatin1Char('\n')) + 1));
         const QString name = text.mid(open, close - open - 1);
         if (customerCodeOfName(name) != customer)
             continue;
@@ -96,6 +96,8 @@ CustomerSection readCustomerSection(const QString& text, const QString& customer
     CustomerSection section;
     section.headerCount = QString::number(h);
     qsizetype p = customerEntriesStart(text, customer, n);
+    if (sectionStartsAt(text, p))
+        fail(QStringLiteral("the customer's section has no device entry"));
     for (;;) {
         const int j = int(section.entries.size()) + 1;
         const qsizetype end = text.indexOf(LineEnd, p);

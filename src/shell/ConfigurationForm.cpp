@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
+#include <cstdint>
 
 namespace shell {
 

@@ -27,6 +27,7 @@ constexpr int CommandLeft = 120;
 constexpr int CommandWidth = 5775;
 constexpr int CommandHeight = 855;
 constexpr int LogoTop = 3120;
+constexpr int CaptionPixels = 15;
 
 } // namespace
 
@@ -62,7 +63,7 @@ QToolButton* MainForm::addCommand(const QString& name, const QString& picture,
     auto* label = new QLabel(caption, frame);
     label->setObjectName(QStringLiteral("Label") + name.mid(3));
     QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
+    f.setPixelSize(CaptionPixels);
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
     label->setBuddy(button);

@@ -1,6 +1,7 @@
 #include "PresentationForm.h"
 
 #include "Artwork.h"
+#include "Dialogs.h"
 #include "Guard.h"
 #include "MainForm.h"
 #include "ModuleValues.h"
@@ -46,9 +47,8 @@ QString buildText(int major, int minor, int revision) {
 PresentationForm::PresentationForm(QWidget* parent)
     : QFrame(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("PresentationForm");
-    setWindowTitle(QStringLiteral("Korvath"));
+    setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFrameStyle(QFrame::Box | QFrame::Plain);
     setStyleSheet(
         QStringLiteral("#PresentationForm { background: white; border: 1px solid #8a98a8; }"));
 

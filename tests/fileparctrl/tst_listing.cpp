@@ -66,7 +66,10 @@ void TestListing::splitLine_data() {
 void TestListing::splitLine() {
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
-    QCOMPARE(ParameterListing::SplitLine(line), fields);
+    QStringList got;
+    for (QStringView field : ParameterListing::SplitLine(line))
+        got << field.toString();
+    QCOMPARE(got, fields);
 }
 
 void TestListing::load_data() {
@@ -125,6 +128,12 @@ void TestListing::load_data() {
                                   << QStringList{"2 A 1", "1 B 2"};
     QTest::newRow("CR line ends") << QByteArray("&H400\r2,A,1\r") << 0 << ok << 1024
                                   << QStringList{"2 A 1"};
+    // Listings are read in blocks of 64 KiB: a CR LF split between two blocks
+    // ends one line only.
+    const QByteArray longName(65536 - 3 - 2 - 2 - 1, 'N');
+    QTest::newRow("CR LF split between read blocks")
+        << "0\r\n1," + longName + ",5\r\n1,B,6\r\n" << 0 << ok << 0
+        << QStringList{"1 " + QString::fromLatin1(longName) + " 5", "1 B 6"};
     QTest::newRow("last line without line end")
         << QByteArray("0\r\n1,A,1\r\n1,B,2") << 0 << ok << 0 << QStringList{"1 A 1", "1 B 2"};
 

@@ -62,22 +62,33 @@ void TestConfigFile::customerSection_data() {
     QTest::addColumn<QStringList>("entrySections");
 
     QTest::newRow("three entries for KALDEN, MERIDALLO's section after it")
-        << "three-entries.cfg" << "1349" << "2" << QStringList{"Pump 700", "MX40", "415 / 627"}
+        << "three-entries.cfg"
+        << "1349"
+        << "2" << QStringList{"Pump 700", "MX40", "415 / 627"}
         << QStringList{"TAGS_FULL", "TAGS_FULL", "TAGS_KEYED"};
-    QTest::newRow("one entry") << "one-entry.cfg" << "6472" << "0" << QStringList{"Pump 700"}
-                               << QStringList{"TAGS_SHORT"};
+    QTest::newRow("one entry") << "one-entry.cfg"
+                               << "6472"
+                               << "0" << QStringList{"Pump 700"} << QStringList{"TAGS_SHORT"};
     QTest::newRow("N counts [HEADER] and an entry section before the customers")
-        << "header-second.cfg" << "6472" << "1" << QStringList{"Pump 700"} << QStringList{"TAGS"};
-    QTest::newRow("empty customer: the ZOQ word") << "customer-words.cfg" << "" << "1"
-                                                  << QStringList{"Zoq Pump"} << QStringList{"TAGS"};
+        << "header-second.cfg"
+        << "6472"
+        << "1" << QStringList{"Pump 700"} << QStringList{"TAGS"};
+    QTest::newRow("empty customer: the ZOQ word")
+        << "customer-words.cfg"
+        << ""
+        << "1" << QStringList{"Zoq Pump"} << QStringList{"TAGS"};
     QTest::newRow("1349: a section named by the code, not the word in other letters")
-        << "customer-words.cfg" << "1349" << "1" << QStringList{"Kalden Pump"}
-        << QStringList{"TAGS"};
+        << "customer-words.cfg"
+        << "1349"
+        << "1" << QStringList{"Kalden Pump"} << QStringList{"TAGS"};
     QTest::newRow("3030: any other name stands for itself")
-        << "customer-words.cfg" << "3030" << "1" << QStringList{"Maker Pump"}
-        << QStringList{"TAGS"};
+        << "customer-words.cfg"
+        << "3030"
+        << "1" << QStringList{"Maker Pump"} << QStringList{"TAGS"};
     QTest::newRow("empty lines between blocks, blanks kept in labels and section names")
-        << "sections.cfg" << "1349" << "3" << QStringList{"Long Pump ", "Short Pump", "Gap Pump"}
+        << "sections.cfg"
+        << "1349"
+        << "3" << QStringList{"Long Pump ", "Short Pump", "Gap Pump"}
         << QStringList{"LONG TAGS", "SHORT", "GAP"};
 }
 
@@ -101,20 +112,27 @@ void TestConfigFile::deviceLookup_data() {
     QTest::addColumn<QString>("windowListFile");
     QTest::addColumn<QStringList>("sectionLines");
 
-    QTest::newRow("own entry") << "three-entries.cfg" << "1349" << 2 << "p415.txt"
+    QTest::newRow("own entry") << "three-entries.cfg"
+                               << "1349" << 2 << "p415.txt"
                                << QStringList{",SERNUM1,", ",SERNUM2,", ",PARTNUM1,"};
-    QTest::newRow("MX40 for KALDEN") << "mx40-twice.cfg" << "1349" << 0 << "mx40-kalden.txt"
-                                     << QStringList{",ID_PART,"};
+    QTest::newRow("MX40 for KALDEN")
+        << "mx40-twice.cfg"
+        << "1349" << 0 << "mx40-kalden.txt" << QStringList{",ID_PART,"};
     QTest::newRow("MX40 for MERIDALLO: the file of the first MX40 line")
-        << "mx40-twice.cfg" << "6472" << 1 << "mx40-kalden.txt" << QStringList{",ID_PART,"};
+        << "mx40-twice.cfg"
+        << "6472" << 1 << "mx40-kalden.txt" << QStringList{",ID_PART,"};
     QTest::newRow("blanks around the file name removed, section name with a blank")
-        << "sections.cfg" << "1349" << 0 << "long.txt" << tags("L", 5);
+        << "sections.cfg"
+        << "1349" << 0 << "long.txt" << tags("L", 5);
     QTest::newRow("leading blanks of the file name removed")
-        << "sections.cfg" << "1349" << 1 << "short.txt" << tags("S", 3);
+        << "sections.cfg"
+        << "1349" << 1 << "short.txt" << tags("S", 3);
     QTest::newRow("an empty line is an empty tag and the copy goes on")
-        << "sections.cfg" << "1349" << 2 << "gap.txt" << QStringList{",G1,", "", ",G3,"};
+        << "sections.cfg"
+        << "1349" << 2 << "gap.txt" << QStringList{",G1,", "", ",G3,"};
     QTest::newRow("51 lines, the most an entry section holds")
-        << "fifty-one-lines.cfg" << "1349" << 0 << "big.txt" << tags("T", 51);
+        << "fifty-one-lines.cfg"
+        << "1349" << 0 << "big.txt" << tags("T", 51);
 }
 
 void TestConfigFile::deviceLookup() {
@@ -152,64 +170,87 @@ void TestConfigFile::outsideTheLimits_data() {
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("no [CUSTOMER] block")
-        << "no-customer-block.cfg" << "1349" << "it has no line [CUSTOMER]";
-    QTest::newRow("count not a digit") << "count-not-digit.cfg" << "1349"
+    QTest::newRow("no [CUSTOMER] block") << "no-customer-block.cfg"
+                                         << "1349"
+                                         << "it has no line [CUSTOMER]";
+    QTest::newRow("count not a digit") << "count-not-digit.cfg"
+                                       << "1349"
                                        << "the line after [CUSTOMER] must start with a digit "
                                           "from 1 to 9";
-    QTest::newRow("count 0") << "count-zero.cfg" << "1349"
+    QTest::newRow("count 0") << "count-zero.cfg"
+                             << "1349"
                              << "the line after [CUSTOMER] must start with a digit from 1 to 9";
     QTest::newRow("count missing at the end of the file")
-        << "count-missing.cfg" << "1349"
+        << "count-missing.cfg"
+        << "1349"
         << "the line after [CUSTOMER] must start with a digit from 1 to 9";
-    QTest::newRow("no [HEADER] block") << "no-header-block.cfg" << "1349"
+    QTest::newRow("no [HEADER] block") << "no-header-block.cfg"
+                                       << "1349"
                                        << "it has no line [HEADER]";
     QTest::newRow("header count missing")
-        << "header-not-digit.cfg" << "1349"
+        << "header-not-digit.cfg"
+        << "1349"
         << "the line after [HEADER] must start with a digit from 0 to 9";
     QTest::newRow("customer's section not among the names examined")
-        << "customer-not-examined.cfg" << "1349"
+        << "customer-not-examined.cfg"
+        << "1349"
         << "none of the first 3 section names (counted from the second \"[\") is that of the "
            "customer 1349";
-    QTest::newRow("ZOQ section missing") << "three-entries.cfg" << ""
+    QTest::newRow("ZOQ section missing") << "three-entries.cfg"
+                                         << ""
                                          << "none of the first 3 section names (counted from the "
                                             "second \"[\") is that of the customer ZOQ";
-    QTest::newRow("a name past N") << "header-second.cfg" << "1349"
+    QTest::newRow("a name past N") << "header-second.cfg"
+                                   << "1349"
                                    << "none of the first 3 section names (counted from the "
                                       "second \"[\") is that of the customer 1349";
+    QTest::newRow("customer's section without entries")
+        << "customer-section-empty.cfg" << "1349" << "the customer's section has no device entry";
     QTest::newRow("more than H + 1 entries")
-        << "too-many-entries.cfg" << "1349"
+        << "too-many-entries.cfg"
+        << "1349"
         << "the customer's section holds more than 2 device entries (the count after [HEADER] "
            "is 1)";
     QTest::newRow("entry with one comma")
-        << "entry-one-comma.cfg" << "1349"
+        << "entry-one-comma.cfg"
+        << "1349"
         << "device entry 2 of the customer's section, \"B b.txt,TAGS\", is not \"model,window "
            "list file,entry section\"";
     QTest::newRow("empty line among the entries")
-        << "entry-empty-line.cfg" << "1349"
+        << "entry-empty-line.cfg"
+        << "1349"
         << "device entry 2 of the customer's section, \"\", is not \"model,window list "
            "file,entry section\"";
     QTest::newRow("entry lines ended by LF alone")
-        << "entry-lf-only.cfg" << "1349"
+        << "entry-lf-only.cfg"
+        << "1349"
         << "device entry 1 of the customer's section does not end with a line end (CR LF)";
     QTest::newRow("customer's section at the end of the file")
-        << "customer-section-last.cfg" << "1349"
+        << "customer-section-last.cfg"
+        << "1349"
         << "the customer's section is not followed by a line starting with \"[\"";
-    QTest::newRow("entry section of 52 lines")
-        << "entry-section-too-long.cfg" << "1349" << "the entry section [BIG] has more than 51 lines";
+    QTest::newRow("entry section of 52 lines") << "entry-section-too-long.cfg"
+                                               << "1349"
+                                               << "the entry section [BIG] has more than 51 lines";
     QTest::newRow("entry section header missing")
-        << "entry-section-missing.cfg" << "1349"
+        << "entry-section-missing.cfg"
+        << "1349"
         << "the entry section [TAGS] of the model \"A\" is missing";
-    QTest::newRow("entry section without lines")
-        << "entry-section-empty.cfg" << "1349" << "the entry section [TAGS] has no lines";
+    QTest::newRow("entry section without lines") << "entry-section-empty.cfg"
+                                                 << "1349"
+                                                 << "the entry section [TAGS] has no lines";
     QTest::newRow("entry section at the end of the file")
-        << "entry-section-last.cfg" << "1349"
+        << "entry-section-last.cfg"
+        << "1349"
         << "the entry section [TAGS] is not followed by a line starting with \"[\"";
     QTest::newRow("a \"]\" outside a header line")
-        << "brackets-unpaired.cfg" << "1349"
-        << "its square brackets do not pair (a \"]\" at character 40 stands before its \"[\")";
+        << "brackets-unpaired.cfg"
+        << "1349"
+        << "its square brackets do not pair (the \"]\" on line 5 stands before its \"[\")";
     QTest::newRow("header line of the customer goes on after \"]\"")
-        << "header-line-continues.cfg" << "1349" << "the line [KALDEN] does not end after its \"]\"";
+        << "header-line-continues.cfg"
+        << "1349"
+        << "the line [KALDEN] does not end after its \"]\"";
 }
 
 void TestConfigFile::outsideTheLimits() {

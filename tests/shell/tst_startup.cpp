@@ -176,6 +176,10 @@ void TestStartup::firstStartThenSecondStart() {
     Start first = startProgram();
     QVERIFY(first.main);
     QCOMPARE(mv().PasswordMode, QString("Customer"));
+    // Picture buttons are named by the caption beside them.
+    QCOMPARE(button(*first.main, "CmdConfig")->accessibleName(), QString("Config Program"));
+    QCOMPARE(button(*first.main, "CmdProg")->accessibleName(), QString("Device Program"));
+    QCOMPARE(button(*first.main, "CmdExit")->accessibleName(), QString("Exit Program"));
     delete first.main;
 
     resetModuleValues();
