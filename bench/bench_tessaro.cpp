@@ -97,10 +97,12 @@ int main() {
     full.append({QStringLiteral("LAST"), 1, 255});
     const QString imagePath = dir.filePath("tmp.s19");
     QByteArray text;
-    const auto recordsMs = timeRounds([&] { text = s19::recordText(s19::eepromImage(full), 0x400); });
+    const auto recordsMs =
+        timeRounds([&] { text = s19::recordText(s19::eepromImage(full), 0x400); });
     const auto saveMs = timeRounds([&] { s19::save(full, 0x400, imagePath); });
 
-    std::printf("listing: %d records, %lld bytes\n", Records, static_cast<long long>(listing.size()));
+    std::printf("listing: %d records, %lld bytes\n", Records,
+                static_cast<long long>(listing.size()));
     std::printf("load:  median %.2f ms, best %.2f ms (goal < 30 ms)\n", median(loadMs),
                 *std::min_element(loadMs.begin(), loadMs.end()));
     if (peakKb >= 0)

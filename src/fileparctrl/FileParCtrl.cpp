@@ -26,7 +26,9 @@ std::int16_t FileParCtrl::NumParLoaded() const {
     return static_cast<std::int16_t>(m_listing.params().size());
 }
 
-t_LoadResult FileParCtrl::LoadFilePar(const QString& FileName) { return m_listing.load(FileName); }
+t_LoadResult FileParCtrl::LoadFilePar(const QString& FileName) {
+    return m_listing.load(FileName);
+}
 
 QVariant FileParCtrl::Parameter(const QString& ParName) {
     const t_param* p = m_listing.find(ParName);

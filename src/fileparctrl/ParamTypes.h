@@ -9,8 +9,8 @@ namespace tessaro {
 // One record of a parameter listing.
 struct t_param {
     QString Name;
-    std::int16_t Size = 0;   // EEPROM bytes: 1, 2 or 4 in a sound listing
-    std::int32_t Value = 0;  // its low Size bytes are the EEPROM content
+    std::int16_t Size = 0;  // EEPROM bytes: 1, 2 or 4 in a sound listing
+    std::int32_t Value = 0; // its low Size bytes are the EEPROM content
 };
 
 // Result of loading a listing; any other value is the number of the first

@@ -37,11 +37,11 @@ public:
                                            [](char c) { return c == '\r' || c == '\n'; });
             const qsizetype at = end - data;
             // A CR at the end of the block may be the first half of CR LF.
-            const bool complete = at < m_buffer.size() &&
-                                  (*end == '\n' || at + 1 < m_buffer.size() || m_atEnd);
+            const bool complete =
+                at < m_buffer.size() && (*end == '\n' || at + 1 < m_buffer.size() || m_atEnd);
             if (complete || (m_atEnd && m_pos < m_buffer.size())) {
                 line = QString::fromLatin1(data + m_pos, at - m_pos);
-                m_pos = at + 1;
+                m_pos = complete ? at + 1 : at; // past the line end, if there is one
                 if (complete && *end == '\r' && m_pos < m_buffer.size() && data[m_pos] == '\n')
                     ++m_pos;
                 return true;
@@ -84,7 +84,9 @@ RuntimeError at(const RuntimeError& e, const QString& where) {
     return RuntimeError(e.kind(), QStringLiteral("%1 (%2)").arg(e.message(), where));
 }
 
-bool validSize(std::int16_t size) { return size == 1 || size == 2 || size == 4; }
+bool validSize(std::int16_t size) {
+    return size == 1 || size == 2 || size == 4;
+}
 
 } // namespace
 
@@ -143,9 +145,9 @@ t_LoadResult ParameterListing::read(QIODevice& device, const QString& source) {
     LineReader lines(device, source);
     QString line;
     if (!lines.next(line))
-        throw RuntimeError(ErrorKind::InputPastEndOfFile,
-                           QStringLiteral("Input past end of file: %1 has no address line")
-                               .arg(source));
+        throw RuntimeError(
+            ErrorKind::InputPastEndOfFile,
+            QStringLiteral("Input past end of file: %1 has no address line").arg(source));
     readAddressLine(line, source);
 
     QList<t_param>& params = *m_params;

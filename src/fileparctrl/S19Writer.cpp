@@ -39,9 +39,9 @@ void appendDataRecord(QByteArray& out, const char* data, int count, std::uint16_
 }
 
 [[noreturn]] void fileError(const QString& fileName, const QString& why) {
-    throw RuntimeError(ErrorKind::PathFileAccess,
-                       QStringLiteral("Path/File access error: cannot write %1: %2")
-                           .arg(fileName, why));
+    throw RuntimeError(
+        ErrorKind::PathFileAccess,
+        QStringLiteral("Path/File access error: cannot write %1: %2").arg(fileName, why));
 }
 
 } // namespace

@@ -89,7 +89,9 @@ int32_t invoke(KcControl* self, int32_t memberId, int32_t kind, const KcValue* a
     });
 }
 
-void* widget(KcControl* self) { return static_cast<Instance*>(self)->control.data(); }
+void* widget(KcControl* self) {
+    return static_cast<Instance*>(self)->control.data();
+}
 
 void release(KcControl* self) {
     auto* instance = static_cast<Instance*>(self);

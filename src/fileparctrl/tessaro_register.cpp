@@ -18,9 +18,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tessaro-register [--unregister] [library]\n");
         return 2;
     }
-    const QString path = args.isEmpty()
-                             ? QCoreApplication::applicationDirPath() + "/libtessaro.so"
-                             : args.first();
+    const QString path =
+        args.isEmpty() ? QCoreApplication::applicationDirPath() + "/libtessaro.so" : args.first();
     QLibrary library(path);
     if (!library.load()) {
         std::fprintf(stderr, "tessaro-register: %s\n", qPrintable(library.errorString()));

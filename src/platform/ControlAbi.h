@@ -37,9 +37,9 @@ extern "C" {
 /* Result codes. */
 #define KC_OK 0
 #define KC_FALSE 1
-#define KC_E_FAIL (-1)                 /* the call failed; see the KcError */
-#define KC_E_CLASS_NOT_AVAILABLE (-2)  /* DllGetClassObject: unknown class */
-#define KC_E_VERSION (-3)              /* DllGetClassObject: other ABI version */
+#define KC_E_FAIL (-1)                /* the call failed; see the KcError */
+#define KC_E_CLASS_NOT_AVAILABLE (-2) /* DllGetClassObject: unknown class */
+#define KC_E_VERSION (-3)             /* DllGetClassObject: other ABI version */
 
 /* Kinds of member call. */
 #define KC_GET 1    /* read a property */
@@ -64,8 +64,8 @@ typedef struct KcValue {
 #define KC_MESSAGE_SIZE 512
 
 typedef struct KcError {
-    int32_t number;                 /* run-time error number */
-    char message[KC_MESSAGE_SIZE];  /* UTF-8, terminated, possibly shortened */
+    int32_t number;                /* run-time error number */
+    char message[KC_MESSAGE_SIZE]; /* UTF-8, terminated, possibly shortened */
 } KcError;
 
 typedef struct KcControl KcControl;

@@ -20,7 +20,9 @@ namespace {
 QString classKey(const QString& classId, const char* value) {
     return QStringLiteral("CLSID/%1/%2").arg(classId.toUpper(), QLatin1String(value));
 }
-QString progIdKey(const QString& progId) { return QStringLiteral("ProgID/%1/CLSID").arg(progId); }
+QString progIdKey(const QString& progId) {
+    return QStringLiteral("ProgID/%1/CLSID").arg(progId);
+}
 QString typeLibKey(const QString& name, const char* value) {
     return QStringLiteral("TypeLib/%1/%2").arg(name, QLatin1String(value));
 }
@@ -69,9 +71,8 @@ public:
             values.push_back(abi::toValue(a));
         KcValue result{};
         KcError error{};
-        if (m_control->vtbl->invoke(m_control, memberId, static_cast<int32_t>(kind),
-                                    values.data(), static_cast<int32_t>(values.size()), &result,
-                                    &error) != KC_OK)
+        if (m_control->vtbl->invoke(m_control, memberId, static_cast<int32_t>(kind), values.data(),
+                                    static_cast<int32_t>(values.size()), &result, &error) != KC_OK)
             throw abi::toRuntimeError(error);
         return abi::fromValue(result);
     }
@@ -132,8 +133,9 @@ std::optional<ControlClass> findControlClass(const QString& classIdOrProgId) {
 std::unique_ptr<ControlDispatch> createControl(const QString& classId) {
     const std::optional<ControlClass> entry = findControlClass(classId);
     if (!entry)
-        cannotCreate(classId,
-                     QStringLiteral("the class is not registered in %1").arg(controlRegistryPath()));
+        cannotCreate(
+            classId,
+            QStringLiteral("the class is not registered in %1").arg(controlRegistryPath()));
     QLibrary library(entry->libraryPath);
     if (!library.load())
         cannotCreate(classId, library.errorString());
@@ -214,7 +216,7 @@ QVariant fromValue(const KcValue& value) {
         return QVariant(value.int32 != 0);
     case KC_TEXT:
         return QVariant(QString(reinterpret_cast<const QChar*>(value.text),
-                                     value.text ? qMax(value.textLength, 0) : 0));
+                                value.text ? qMax(value.textLength, 0) : 0));
     default:
         return QVariant();
     }

@@ -14,8 +14,12 @@ namespace numbers {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 [[noreturn]] void overflow(const QString& what) {
     throw RuntimeError(ErrorKind::Overflow, QStringLiteral("Overflow: %1").arg(what));
@@ -169,7 +173,9 @@ template <typename Int> Int wholeNumber(double value, const char* bits) {
 
 } // namespace
 
-double Val(const QString& text) { return scanNumber(withoutBlanks(text), 0).value; }
+double Val(const QString& text) {
+    return scanNumber(withoutBlanks(text), 0).value;
+}
 
 double toNumber(QStringView text) {
     qsizetype from = 0;
@@ -193,10 +199,18 @@ double roundHalfEven(double value) {
     return r;
 }
 
-std::int16_t CInt(double value) { return wholeNumber<std::int16_t>(value, "16"); }
-std::int32_t CLng(double value) { return wholeNumber<std::int32_t>(value, "32"); }
-std::int16_t CInt(QStringView text) { return CInt(toNumber(text)); }
-std::int32_t CLng(QStringView text) { return CLng(toNumber(text)); }
+std::int16_t CInt(double value) {
+    return wholeNumber<std::int16_t>(value, "16");
+}
+std::int32_t CLng(double value) {
+    return wholeNumber<std::int32_t>(value, "32");
+}
+std::int16_t CInt(QStringView text) {
+    return CInt(toNumber(text));
+}
+std::int32_t CLng(QStringView text) {
+    return CLng(toNumber(text));
+}
 
 std::int32_t CLng(const QVariant& value) {
     switch (value.typeId()) {

@@ -14,13 +14,16 @@ namespace numbers {
 // leading number is taken: decimal (optional sign, fraction, exponent),
 // hexadecimal after "&H" or octal after "&O". A "&H"/"&O" number up to FFFF
 // reads as signed 16-bit (&H8000..&HFFFF are -32768..-1), a larger one as
-// signed 32-bit. Text that does not begin with a number reads as 0.
+// signed 32-bit; one past 32 bits (or a decimal beyond a double) is
+// RuntimeError(Overflow). Text that does not begin with a number reads as 0.
 PLATFORM_EXPORT double Val(const QString& text);
 
-// Strict reading: the whole text, blanks around it aside, must be one number
+// Strict reading: the whole text, blanks and TABs around it aside, must be one number
 // in the forms Val accepts; otherwise RuntimeError(TypeMismatch) naming the text.
 PLATFORM_EXPORT double toNumber(QStringView text);
-inline double toNumber(const QString& text) { return toNumber(QStringView(text)); }
+inline double toNumber(const QString& text) {
+    return toNumber(QStringView(text));
+}
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 PLATFORM_EXPORT double roundHalfEven(double value);
@@ -31,8 +34,12 @@ PLATFORM_EXPORT std::int16_t CInt(double value);
 PLATFORM_EXPORT std::int32_t CLng(double value);
 PLATFORM_EXPORT std::int16_t CInt(QStringView text);
 PLATFORM_EXPORT std::int32_t CLng(QStringView text);
-inline std::int16_t CInt(const QString& text) { return CInt(QStringView(text)); }
-inline std::int32_t CLng(const QString& text) { return CLng(QStringView(text)); }
+inline std::int16_t CInt(const QString& text) {
+    return CInt(QStringView(text));
+}
+inline std::int32_t CLng(const QString& text) {
+    return CLng(QStringView(text));
+}
 // A value of any type: empty is 0, True is -1, text reads strictly, numbers
 // round; any other type is RuntimeError(TypeMismatch).
 PLATFORM_EXPORT std::int32_t CLng(const QVariant& value);

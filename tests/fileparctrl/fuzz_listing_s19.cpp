@@ -56,7 +56,8 @@ void checkRecords(const QByteArray& text, const QByteArray& image, std::int32_t 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size > MaxInput)
         return 0;
-    QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
     QBuffer buffer(&input);
     buffer.open(QIODevice::ReadOnly);
     ParameterListing listing;

@@ -112,18 +112,18 @@ void TestListing::load_data() {
                                 << 0 << QStringList{};
 
     // Records.
-    QTest::newRow("blanks around every field") << QByteArray("&H400\r\n 2 , VREF , 1234 \r\n")
-                                               << 0 << ok << 1024 << QStringList{"2 VREF 1234"};
+    QTest::newRow("blanks around every field") << QByteArray("&H400\r\n 2 , VREF , 1234 \r\n") << 0
+                                               << ok << 1024 << QStringList{"2 VREF 1234"};
     QTest::newRow("value -1") << QByteArray("0\r\n1,ABC,-1\r\n") << 0 << ok << 0
                               << QStringList{"1 ABC -1"};
-    QTest::newRow("fractions to even") << QByteArray("0\r\n4,X,2.5\r\n4,Y,3.5\r\n4,Z,-2.5\r\n")
-                                       << 0 << ok << 0 << QStringList{"4 X 2", "4 Y 4", "4 Z -2"};
+    QTest::newRow("fractions to even") << QByteArray("0\r\n4,X,2.5\r\n4,Y,3.5\r\n4,Z,-2.5\r\n") << 0
+                                       << ok << 0 << QStringList{"4 X 2", "4 Y 4", "4 Z -2"};
     QTest::newRow("hex values") << QByteArray("0\r\n2,H,&HFFFF\r\n4,L,&HFFFFFFFF\r\n&H4,M,&H10\r\n")
                                 << 0 << ok << 0 << QStringList{"2 H -1", "4 L -1", "4 M 16"};
     QTest::newRow("tab stays in the name")
         << QByteArray("0\r\n1,\tT,5\r\n") << 0 << ok << 0 << QStringList{"1 \tT 5"};
-    QTest::newRow("repeated names all loaded") << QByteArray("0\r\n2,VE,1\r\n2,VE,2\r\n") << 0
-                                               << ok << 0 << QStringList{"2 VE 1", "2 VE 2"};
+    QTest::newRow("repeated names all loaded") << QByteArray("0\r\n2,VE,1\r\n2,VE,2\r\n") << 0 << ok
+                                               << 0 << QStringList{"2 VE 1", "2 VE 2"};
     QTest::newRow("LF line ends") << QByteArray("&H400\n2,A,1\n1,B,2\n") << 0 << ok << 1024
                                   << QStringList{"2 A 1", "1 B 2"};
     QTest::newRow("CR line ends") << QByteArray("&H400\r2,A,1\r") << 0 << ok << 1024
@@ -132,8 +132,8 @@ void TestListing::load_data() {
     // ends one line only.
     const QByteArray longName(65536 - 3 - 2 - 2 - 1, 'N');
     QTest::newRow("CR LF split between read blocks")
-        << "0\r\n1," + longName + ",5\r\n1,B,6\r\n" << 0 << ok << 0
-        << QStringList{"1 " + QString::fromLatin1(longName) + " 5", "1 B 6"};
+        << "0\r\n1," + longName + ",5\r\n1,B,6\r\n"
+        << 0 << ok << 0 << QStringList{"1 " + QString::fromLatin1(longName) + " 5", "1 B 6"};
     QTest::newRow("last line without line end")
         << QByteArray("0\r\n1,A,1\r\n1,B,2") << 0 << ok << 0 << QStringList{"1 A 1", "1 B 2"};
 
@@ -141,22 +141,21 @@ void TestListing::load_data() {
     QTest::newRow("size 3 refused as line 5, its record kept")
         << QByteArray("0\r\n1,A,1\r\n2,B,2\r\n4,C,3\r\n3,BAD,7\r\n1,D,4\r\n") << 5 << ok << 0
         << QStringList{"1 A 1", "2 B 2", "4 C 3", "3 BAD 7"};
-    QTest::newRow("size 0 refused") << QByteArray("0\r\n0,Z,1\r\n") << 2 << ok << 0
-                                    << QStringList{"0 Z 1"};
+    QTest::newRow("size 0 refused")
+        << QByteArray("0\r\n0,Z,1\r\n") << 2 << ok << 0 << QStringList{"0 Z 1"};
     QTest::newRow("size 2.5 rounds to 2 and loads")
         << QByteArray("0\r\n2.5,A,1\r\n") << 0 << ok << 0 << QStringList{"2 A 1"};
-    QTest::newRow("two fields as line 3") << QByteArray("0\r\n2,A,1\r\n2,VREF\r\n1,B,2\r\n") << 3
-                                          << ok << 0 << QStringList{"2 A 1"};
-    QTest::newRow("four fields") << QByteArray("0\r\n2,A,1,9\r\n") << 2 << ok << 0
-                                 << QStringList{};
-    QTest::newRow("empty line refused") << QByteArray("0\r\n1,A,1\r\n\r\n") << 3 << ok << 0
-                                        << QStringList{"1 A 1"};
+    QTest::newRow("two fields as line 3")
+        << QByteArray("0\r\n2,A,1\r\n2,VREF\r\n1,B,2\r\n") << 3 << ok << 0 << QStringList{"2 A 1"};
+    QTest::newRow("four fields") << QByteArray("0\r\n2,A,1,9\r\n") << 2 << ok << 0 << QStringList{};
+    QTest::newRow("empty line refused")
+        << QByteArray("0\r\n1,A,1\r\n\r\n") << 3 << ok << 0 << QStringList{"1 A 1"};
 
     // Conversion errors: the failing record kept as far as it was filled.
-    QTest::newRow("value not a number") << QByteArray("0\r\n1,A,1\r\n2,V,abc\r\n") << 0
-                                        << mismatch << 0 << QStringList{"1 A 1", "2 V 0"};
-    QTest::newRow("size not a number") << QByteArray("0\r\nx,V,1\r\n") << 0 << mismatch << 0
-                                       << QStringList{"0  0"};
+    QTest::newRow("value not a number") << QByteArray("0\r\n1,A,1\r\n2,V,abc\r\n") << 0 << mismatch
+                                        << 0 << QStringList{"1 A 1", "2 V 0"};
+    QTest::newRow("size not a number")
+        << QByteArray("0\r\nx,V,1\r\n") << 0 << mismatch << 0 << QStringList{"0  0"};
     QTest::newRow("empty value") << QByteArray("0\r\n1,V,\r\n") << 0 << mismatch << 0
                                  << QStringList{"1 V 0"};
     QTest::newRow("size past 16 bits")
@@ -249,7 +248,7 @@ void TestListing::parameterReadAndWrite() {
     ctrl.LoadFilePar(env.writeProgramFile("p.txt", "0\r\n2,VREF,1234\r\n2,VE,1\r\n2,VE,2\r\n"));
     QCOMPARE(ctrl.Parameter("VREF"), QVariant(1234));
     QCOMPARE(ctrl.Parameter("vref"), QVariant()); // case matters
-    QCOMPARE(ctrl.Parameter("VE"), QVariant(1));   // the first of two
+    QCOMPARE(ctrl.Parameter("VE"), QVariant(1));  // the first of two
 
     ctrl.setParameter("VE", QStringLiteral(" 2.5 "));
     QCOMPARE(ctrl.Parameter("VE"), QVariant(2));

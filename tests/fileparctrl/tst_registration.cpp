@@ -82,8 +82,7 @@ void TestRegistration::roundTrip() {
     QCOMPARE(entry->typeLibrary, QString("Tessaro"));
     QCOMPARE(entry->helpString, QString("convertitore file parametri"));
 
-    const QString listing =
-        env.writeProgramFile("par.txt", "&H400\r\n2,VREF,1234\r\n1,VE,255\r\n");
+    const QString listing = env.writeProgramFile("par.txt", "&H400\r\n2,VREF,1234\r\n1,VE,255\r\n");
     const QString image = env.programFolder() + "/tmp.s19";
     {
         std::unique_ptr<ControlDispatch> ctrl = createControl(ClassId.toLower());
@@ -180,8 +179,8 @@ void TestRegistration::staleRegistration() {
     QVERIFY2(e.message().contains(missing), qPrintable(e.message()));
 
     // A library without the class: the platform library itself.
-    registerControlClass({ClassId, "Tessaro.FileParCtrl", QStringLiteral(PLATFORM_LIBRARY),
-                          "Tessaro", ""});
+    registerControlClass(
+        {ClassId, "Tessaro.FileParCtrl", QStringLiteral(PLATFORM_LIBRARY), "Tessaro", ""});
     QVERIFY(errorOf([] { createControl(ClassId); }).message().contains("DllGetClassObject"));
 }
 
@@ -194,7 +193,8 @@ void TestRegistration::registrationTool() {
     for (const QString& args : {QString(), QStringLiteral("--unregister")}) {
         QProcess tool;
         tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral(REGISTER_TOOL), args.isEmpty() ? QStringList() : QStringList{args});
+        tool.start(QStringLiteral(REGISTER_TOOL),
+                   args.isEmpty() ? QStringList() : QStringList{args});
         QVERIFY(tool.waitForFinished(20000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 

@@ -89,7 +89,8 @@ void TestS19::fileBytes_data() {
                "S104B6207FA6\r\n" +
                End;
     QTest::newRow("negative 4-byte value, 2-byte low 16 bits")
-        << QByteArray("0\r\n4,N,-2\r\n2,W,70000\r\n") << Header + "S1090000FFFFFFFE11707A\r\n" + End;
+        << QByteArray("0\r\n4,N,-2\r\n2,W,70000\r\n")
+        << Header + "S1090000FFFFFFFE11707A\r\n" + End;
     QTest::newRow("address beyond 16 bits keeps its low 16")
         << QByteArray("&H12340\r\n1,A,1\r\n3,B,7\r\n") << Header + "S10723400100000094\r\n" + End;
     QTest::newRow("empty set") << QByteArray("&H400\r\n") << Header + End;
@@ -114,9 +115,8 @@ void TestS19::independentReaderAgrees_data() {
     QTest::addColumn<QByteArray>("image");
     QTest::newRow("one record") << countingListing("&H400", 1) << 0x400 << countingImage(1);
     QTest::newRow("40 bytes") << countingListing("&H400", 10) << 0x400 << countingImage(10);
-    QTest::newRow("full 1025-byte image")
-        << countingListing("&H400", 256, "1,LAST,255\r\n") << 0x400
-        << countingImage(256) + char(255);
+    QTest::newRow("full 1025-byte image") << countingListing("&H400", 256, "1,LAST,255\r\n")
+                                          << 0x400 << countingImage(256) + char(255);
     QTest::newRow("negative start &HB600")
         << countingListing("&HB600", 20) << 0xB600 << countingImage(20);
 }
@@ -138,8 +138,8 @@ void TestS19::independentReaderAgrees() {
     QVERIFY2(info.out.contains("Header: \"HDR\""), info.out.constData());
 
     const QString bin = env.programFolder() + "/image.bin";
-    const Run cat = run("srec_cat", {s19, "-Motorola", "-offset", QString::number(-address),
-                                     "-o", bin, "-Binary"});
+    const Run cat = run(
+        "srec_cat", {s19, "-Motorola", "-offset", QString::number(-address), "-o", bin, "-Binary"});
     QVERIFY2(cat.exitCode == 0 && cat.err.isEmpty(), cat.err.constData());
     QFile out(bin);
     QVERIFY(out.open(QIODevice::ReadOnly));
@@ -171,8 +171,7 @@ void TestS19::unwritableTargetIsAFileError() {
     TestEnvironment env;
     FileParCtrl ctrl;
     ctrl.LoadFilePar(env.writeProgramFile("l.txt", "0\r\n1,A,1\r\n"));
-    const QString cases[] = {env.programFolder() + "/no/such/folder/tmp.s19",
-                             env.programFolder()};
+    const QString cases[] = {env.programFolder() + "/no/such/folder/tmp.s19", env.programFolder()};
     for (const QString& target : cases) {
         try {
             ctrl.SaveS19(target);

@@ -173,8 +173,8 @@ void TestNumbers::wholeNumbers_data() {
     QTest::newRow("32: 2147483647") << "2147483647" << 32 << true << qint64(2147483647);
     QTest::newRow("32: 2147483648") << "2147483648" << 32 << false << qint64(0);
     QTest::newRow("32: -2147483648") << "-2147483648" << 32 << true << qint64(-2147483648LL);
-    QTest::newRow("32: -2147483648.5 to even") << "-2147483648.5" << 32 << true
-                                               << qint64(-2147483648LL);
+    QTest::newRow("32: -2147483648.5 to even")
+        << "-2147483648.5" << 32 << true << qint64(-2147483648LL);
     QTest::newRow("32: -2147483649") << "-2147483649" << 32 << false << qint64(0);
     QTest::newRow("32: &HFFFFFFFF") << "&HFFFFFFFF" << 32 << true << qint64(-1);
     QTest::newRow("32: 2.5") << "2.5" << 32 << true << qint64(2);
@@ -206,8 +206,8 @@ void TestNumbers::wholeNumberOfAnyValue_data() {
     QTest::newRow("int") << QVariant(-7) << -7 << none;
     QTest::newRow("double halves to even") << QVariant(4.5) << 4 << none;
     QTest::newRow("text") << QVariant(" &H1F ") << 31 << none;
-    QTest::newRow("large unsigned") << QVariant(quint64(1) << 40) << 0
-                                    << std::optional(ErrorKind::Overflow);
+    QTest::newRow("large unsigned")
+        << QVariant(quint64(1) << 40) << 0 << std::optional(ErrorKind::Overflow);
     QTest::newRow("empty text") << QVariant(QString()) << 0
                                 << std::optional(ErrorKind::TypeMismatch);
     QTest::newRow("bytes") << QVariant(QByteArray("12")) << 0

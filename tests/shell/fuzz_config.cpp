@@ -31,8 +31,10 @@ qsizetype entriesStart(const QString& text, const QString& customer) {
     for (int k = 1; k <= n + 1; ++k) {
         open = text.indexOf(QLatin1Char('['), open + 1);
         close = text.indexOf(QLatin1Char(']'), close + 1);
+        if (k == 1)
+            continue; // the first "[" is never examined
         require(open >= 0 && close > open);
-        if (k >= 2 && customerCodeOfName(text.mid(open + 1, close - open - 1)) == customer)
+        if (customerCodeOfName(text.mid(open + 1, close - open - 1)) == customer)
             return close + 3;
     }
     std::abort();

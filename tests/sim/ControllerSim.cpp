@@ -77,6 +77,7 @@ struct ControllerSim::State {
     // free text
     std::function<QByteArray(const QByteArray&)> handler;
     QByteArray freeText;
+    std::function<void(const QByteArray&)> textListener;
     // faults
     bool vanishAfterRequest = false;
     double vanishAt = Never;
@@ -93,7 +94,8 @@ struct ControllerSim::State {
     void schedule(const QByteArray& bytes, int delayMs, int pieces, int gap);
     double sendDue(double now, bool& blocked);
     void receive(std::unique_lock<std::mutex>& lock);
-    void serveWindows(const QByteArray& bytes);
+    // Returns the bytes that were outside any frame.
+    QByteArray serveWindows(const QByteArray& bytes);
     void serveFreeText(std::unique_lock<std::mutex>& lock);
     void answer(const sim::ParsedRequest& r);
 };
@@ -232,8 +234,14 @@ void ControllerSim::State::receive(std::unique_lock<std::mutex>& lock) {
         if (freeText.size() > MaxFreeText)
             freeText.remove(0, freeText.size() - MaxFreeText);
         serveFreeText(lock);
-    } else {
-        serveWindows(bytes);
+        return;
+    }
+    const QByteArray text = serveWindows(bytes);
+    if (textListener && !text.isEmpty() && line.isOpen()) {
+        const auto call = textListener;
+        lock.unlock(); // the listener may call the simulator
+        call(text);
+        lock.lock();
     }
 }
 
@@ -254,10 +262,14 @@ void ControllerSim::State::serveFreeText(std::unique_lock<std::mutex>& lock) {
     schedule(reply, replyDelayMs, pieceSize, gapMs);
 }
 
-void ControllerSim::State::serveWindows(const QByteArray& bytes) {
+QByteArray ControllerSim::State::serveWindows(const QByteArray& bytes) {
+    QByteArray text;
     for (const char c : bytes) {
         sim::ParsedRequest r;
+        const bool idle = !parser.inFrame();
         const auto outcome = parser.feed(static_cast<unsigned char>(c), r);
+        if (idle && !parser.inFrame())
+            text.append(c); // neither began nor continued a frame
         if (outcome == sim::RequestParser::Outcome::Rejected)
             ++rejected;
         if (outcome != sim::RequestParser::Outcome::Request || !serves(framing, r.framing) ||
@@ -267,10 +279,11 @@ void ControllerSim::State::serveWindows(const QByteArray& bytes) {
         if (vanishAfterRequest) {
             vanishAfterRequest = false;
             closeLine();
-            return;
+            return text;
         }
         answer(r);
     }
+    return text;
 }
 
 void ControllerSim::State::answer(const sim::ParsedRequest& r) {
@@ -398,10 +411,10 @@ int ControllerSim::rejectedFrames() const {
     return d->rejected;
 }
 
-void ControllerSim::sendText(const QByteArray& bytes, int pieceSize, int gapMs) {
+void ControllerSim::sendText(const QByteArray& bytes, int pieceSize, int gapMs, int delayMs) {
     {
         std::lock_guard lock(d->mutex);
-        d->schedule(bytes, 0, std::max(0, pieceSize), std::max(0, gapMs));
+        d->schedule(bytes, std::max(0, delayMs), std::max(0, pieceSize), std::max(0, gapMs));
     }
     d->wake();
 }
@@ -411,6 +424,11 @@ void ControllerSim::onReceive(std::function<QByteArray(const QByteArray&)> handl
     d->handler = std::move(handler);
     d->freeText.clear();
     d->parser.reset();
+}
+
+void ControllerSim::onTextBesideWindows(std::function<void(const QByteArray&)> listener) {
+    std::lock_guard lock(d->mutex);
+    d->textListener = std::move(listener);
 }
 
 bool ControllerSim::waitUntilSent(int timeoutMs) const {

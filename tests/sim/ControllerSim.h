@@ -98,8 +98,9 @@ public:
     int rejectedFrames() const;
 
     // --- free text (bootloader style) ---
-    // Sends bytes to the program now, optionally in pieces with gaps.
-    void sendText(const QByteArray& bytes, int pieceSize = 0, int gapMs = 0);
+    // Sends bytes to the program now, optionally in pieces with gaps, or
+    // delayMs from now (in either case after whatever is queued before them).
+    void sendText(const QByteArray& bytes, int pieceSize = 0, int gapMs = 0, int delayMs = 0);
     // Free-text mode: while a handler is set, received bytes go to it instead of
     // the window protocol. It is called on the simulator's thread (without the
     // simulator's lock, so it may call the simulator) with every byte received
@@ -107,6 +108,12 @@ public:
     // starts the collection afresh, an empty one lets the bytes collect further.
     // nullptr returns to the window protocol.
     void onReceive(std::function<QByteArray(const QByteArray& received)> handler);
+    // Text beside the window protocol (a controller whose firmware takes both):
+    // while a listener is set and no free-text handler, frames are served as
+    // above and the bytes received at speed outside any frame go to the
+    // listener, on the simulator's thread without its lock; it answers, if at
+    // all, through sendText. nullptr removes it.
+    void onTextBesideWindows(std::function<void(const QByteArray& text)> listener);
     // Waits (up to timeoutMs) until everything queued to send has left.
     bool waitUntilSent(int timeoutMs) const;
     // Bytes that have reached the program's side of the line and wait there

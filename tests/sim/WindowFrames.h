@@ -24,6 +24,8 @@ public:
 
     Outcome feed(unsigned char byte, ParsedRequest& request);
     void reset();
+    // True between a start byte and the end of its frame.
+    bool inFrame() const { return m_state != State::Idle; }
 
 private:
     enum class State { Idle, Standard, StandardCheck1, StandardCheck2, Halvorn };

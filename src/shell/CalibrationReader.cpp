@@ -1,0 +1,241 @@
+#include "CalibrationReader.h"
+
+#include "CommPort.h"
+#include "CustomerCodes.h"
+#include "Dialogs.h"
+#include "ModuleValues.h"
+#include "Numbers.h"
+#include "ProductCodes.h"
+#include "RuntimeError.h"
+#include "Settings.h"
+#include "ShellLimits.h"
+#include "WindowProtocol.h"
+
+#include <iterator>
+
+using namespace shelllimits;
+
+namespace shell {
+
+namespace {
+
+constexpr std::int16_t DataReply = 0;
+constexpr std::int16_t NoReply = -1;
+constexpr bool Quiet = true;
+constexpr bool Loud = false;
+
+const QString Mx40 = QStringLiteral("MX40");
+const QString Model415 = QStringLiteral("415 / 627");
+
+// An identification or revision window and the member it fills.
+struct IdentificationWindow {
+    std::int16_t window;
+    QString RevisionRecord::*member;
+    bool storedWhenEmpty;
+};
+
+using R = RevisionRecord;
+const IdentificationWindow EveryCustomer[] = {
+    {319, &R::RevPartNumber, true},
+    {323, &R::RevSerialNumber, true},
+    {325, &R::RevModifLevel, true},
+};
+const IdentificationWindow KaldenPump[] = {
+    {320, &R::RevPumpModel, true},
+    {321, &R::RevPumpSpecial, true},
+    {322, &R::RevPumpSerialNumber, true},
+    {324, &R::RevMechModLevel, true},
+};
+const IdentificationWindow KaldenProcess[] = {
+    {326, &R::RevOperator, false},   {327, &R::RevLineBench, false},
+    {328, &R::RevTestStarting, false}, {329, &R::RevProcessNum, false},
+    {335, &R::RevBoundary, false},
+};
+const IdentificationWindow Revisions[] = {
+    {400, &R::RevCrcProgram, false},      {401, &R::RevCrcBootloader, false},
+    {402, &R::RevCrcParListing, false},   {404, &R::RevCrcParStructure, false},
+    {406, &R::RevProgramListing, false},  {407, &R::RevParamListing, false},
+};
+
+void readingIncomplete() {
+    platform::MsgBox(QStringLiteral("Calibration reading incomplete."), platform::MsgStyle::Critical);
+}
+
+void emptyValue(const QString& name) {
+    platform::MsgBox(QStringLiteral("Invalid Calibration Data. Parameter ") + name +
+                         QStringLiteral(" is empty"),
+                     platform::MsgStyle::Critical);
+}
+
+// From the closing steps' count-down on, a failing step is skipped.
+template <typename Step>
+void skipFailure(Step step) {
+    try {
+        step();
+    } catch (const platform::RuntimeError&) {
+    }
+}
+
+} // namespace
+
+CalibrationReader::CalibrationReader(platform::CommPort& port, BackupDisplay& display)
+    : m_port(port), m_display(display) {}
+
+void CalibrationReader::openPort(const QString& settings) {
+    m_port.setCommPort(numbers::CInt(platform::getSetting("Settings", "Port", "1")));
+    m_port.setInputLen(1);
+    m_port.clearInBuffer();
+    m_port.setHandshaking(platform::Handshaking::None);
+    m_port.setSettings(settings);
+    m_port.setPortOpen(true);
+}
+
+std::int16_t CalibrationReader::probe() {
+    QString discarded;
+    return ReadWindow(m_port, 0, discarded, Quiet);
+}
+
+bool CalibrationReader::countDown(const std::function<std::int16_t()>& probeOnce,
+                                  const std::function<void()>& afterFailure) {
+    for (int left = ProbeCount;;) {
+        if (probeOnce() == DataReply)
+            return true;
+        afterFailure();
+        m_display.setProbeBar(--left, ProbeCount);
+        if (left == 0)
+            return false;
+    }
+}
+
+bool CalibrationReader::connect() {
+    m_display.showProbes(true);
+    m_display.setProbeBar(ProbeCount, ProbeCount);
+    m_display.yieldOnce();
+
+    bool open = false;
+    if (mv().DeviceModel == Model415) {
+        openPort(FastLine);
+        open = probe() == DataReply;
+        if (!open)
+            m_port.setPortOpen(false);
+    }
+    if (!open)
+        openPort(SlowLine);
+
+    if (mv().DeviceModel == Mx40)
+        return true;
+    return countDown([this] { return probe(); }, [] {});
+}
+
+void CalibrationReader::writeCode(std::int16_t window, const QString& code) {
+    // A code the installation has not configured is not sent.
+    if (!code.isEmpty())
+        WriteWindow(m_port, window, code, Loud);
+}
+
+bool CalibrationReader::readIdentification() {
+    const auto read = [this](const auto& windows) {
+        for (const IdentificationWindow& w : windows) {
+            QString text;
+            if (ReadWindow(m_port, w.window, text, Quiet) != DataReply)
+                return false;
+            if (w.storedWhenEmpty || !text.isEmpty())
+                mv().RevisionData.*w.member = text;
+        }
+        return true;
+    };
+    const bool kalden = mv().CurrentCustomer == CustomerCodes::Kalden;
+    const bool processData = mv().DeviceModel != Mx40 && mv().DeviceModel != Model415;
+    return read(EveryCustomer) && (!kalden || read(KaldenPump)) &&
+           (!kalden || !processData || read(KaldenProcess)) && read(Revisions);
+}
+
+void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
+    const bool meridallo = mv().CurrentCustomer == CustomerCodes::Meridallo;
+    try {
+        mv().CalibLast = static_cast<std::int16_t>(readRecordCount(records) - 1);
+        if (meridallo) {
+            writeCode(502, productcodes::UnlockCode());
+            writeCode(949, productcodes::Window949Code());
+            writeCode(506, productcodes::Window506Code());
+        }
+
+        std::size_t k = 0;
+        for (const WindowRecord& r : records) {
+            if (isWriteRecord(r)) {
+                const std::int16_t window = numbers::CInt(r.win.mid(1));
+                if (r.param.isEmpty())
+                    return; // no value to write: the list is broken here
+                WriteWindow(m_port, window, r.param.chopped(1), Quiet);
+                continue;
+            }
+            const std::int16_t window = numbers::CInt(r.win);
+            if (k == mv().CalibValues.size())
+                return;
+            QString text;
+            if (ReadWindow(m_port, window, text, Quiet) != DataReply)
+                return readingIncomplete();
+            if (text.isEmpty())
+                return emptyValue(r.param);
+            mv().CalibValues[k++] = text;
+        }
+
+        if (meridallo) {
+            writeCode(949, productcodes::Window949Code());
+            writeCode(506, productcodes::Window506Code());
+        }
+        if (!readIdentification())
+            return readingIncomplete();
+        mv().BackupState = backupstate::Done;
+    } catch (const platform::RuntimeError&) {
+        // A list the reading cannot follow ends it without a message.
+    }
+}
+
+void CalibrationReader::switchSpeed() {
+    skipFailure([this] { m_port.setPortOpen(false); });
+    const bool fast = m_port.settings().toUpper() == QLatin1String(FastLine);
+    skipFailure([this, fast] { m_port.setSettings(fast ? SlowLine : FastLine); });
+    skipFailure([this] { m_port.setPortOpen(true); });
+}
+
+bool CalibrationReader::closingSteps() {
+    openPort(SlowLine);
+    bool countingDown = false;
+    if (probe() == NoReply) {
+        countingDown = true;
+        skipFailure([this] { m_port.setPortOpen(false); });
+        skipFailure([this] { m_port.setSettings(FastLine); });
+        skipFailure([this] { m_port.setPortOpen(true); });
+        m_display.showProbes(true);
+        m_display.setProbeBar(ProbeCount, ProbeCount);
+        m_display.yieldOnce();
+        const auto probeSkipping = [this] {
+            std::int16_t result = NoReply;
+            skipFailure([this, &result] { result = probe(); });
+            return result;
+        };
+        if (!countDown(probeSkipping, [this] { switchSpeed(); }))
+            return false;
+    }
+    const auto step = [countingDown](auto&& run) {
+        if (countingDown)
+            skipFailure(run);
+        else
+            run();
+    };
+
+    if (mv().DeviceModel != Mx40) {
+        step([this] { WriteWindow(m_port, 8, QStringLiteral("0"), Loud); });
+        step([this] { WriteWindow(m_port, 0, QStringLiteral("0"), Loud); });
+    }
+    step([this] {
+        QString text;
+        if (ReadWindow(m_port, 108, text, Quiet) == DataReply && text == QLatin1String("000006"))
+            WriteWindow(m_port, 108, QStringLiteral("000004"), Loud);
+    });
+    step([this] { m_port.setPortOpen(false); });
+    return true;
+}
+
+} // namespace shell

@@ -1,0 +1,344 @@
+// The bootloader check through the real serial layer against the simulated
+// controller. Long pauses shrink (ShortPauseClock); waits on the line are real.
+#include "CheckOnSim.h"
+#include "Dialogs.h"
+#include "ModuleValues.h"
+#include "ShortPauseClock.h"
+#include "WindowProtocol.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <optional>
+
+using namespace programming;
+using Running = BootloaderSim::Running;
+using Framing = ControllerSim::Framing;
+
+namespace {
+
+const QString LockedText = QStringLiteral("000000");
+// Test values standing for the product codes of an installation.
+const QString TestUnlockCode = QStringLiteral("314159");
+const QString Test506Code = QStringLiteral("271828");
+
+QString requestList(const QList<ControllerSim::Request>& requests) {
+    QStringList words;
+    for (const ControllerSim::Request& r : requests)
+        words << QStringLiteral("%1%2%3")
+                     .arg(r.kind)
+                     .arg(r.window, 3, 10, QChar('0'))
+                     .arg(r.data.isEmpty() ? QString() : ":" + QString::fromLatin1(r.data));
+    return words.join(' ');
+}
+
+// The read request of a window as the program frames it with these values.
+QByteArray readFrame(std::int16_t window, int address, bool halvorn) {
+    const ModuleValues saved = mv();
+    mv().DeviceAddress = static_cast<std::int16_t>(address);
+    mv().HalvornMode = halvorn;
+    const QByteArray frame = BuildReadFrame(window);
+    mv() = saved;
+    return frame;
+}
+
+} // namespace
+
+class TestBootCheckSim : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void dialogue_data();
+    void dialogue();
+    void fastModel_data();
+    void fastModel();
+    void deviceAddress_data();
+    void deviceAddress();
+    void guardCodes_data();
+    void guardCodes();
+    void framingResetBeforeWindow999();
+    void portUnavailable_data();
+    void portUnavailable();
+    void controllerVanishes();
+
+private:
+    ShortPauseClock m_clock;
+    std::optional<CheckOnSim> m_check;
+};
+
+void TestBootCheckSim::init() {
+    m_clock = ShortPauseClock();
+    platform::setClock(&m_clock);
+    m_check.emplace();
+}
+
+void TestBootCheckSim::cleanup() {
+    QVERIFY2(m_check->env.dialogs.scriptDone(), "a scripted message box was not shown");
+    m_check.reset();
+    platform::setClock(nullptr);
+}
+
+void TestBootCheckSim::dialogue_data() {
+    QTest::addColumn<QByteArray>("menu");
+    QTest::addColumn<QByteArray>("speedMenu");
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("eeprom");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QList<int>>("pauses");
+
+    const QByteArray speeds = BootloaderSim::DefaultSpeedMenu;
+    const QByteArray slowOnly = "\r\n1) 9600 baud\r\n? ";
+    const QString fast = FastSettings;
+    const QString slow = SlowSettings;
+    const QList<int> moved{1000, 2000, 3000};
+    const QList<int> stayed{1000, 3000};
+
+    QTest::newRow("menu with y: y, then 2 moves the bootloader to 38400")
+        << QByteArray("\r\nNEW Bootloader V1.07\r\ny) Baud rate\r\n? ") << speeds
+        << "CR@9600 y@9600 2@9600 CR@38400" << fast << false << "NEW Bootloader V1." << moved;
+    QTest::newRow("menu with y and c): y goes first")
+        << QByteArray("\r\nNEW Bootloader V1.07\r\nc) Change speed\r\ny) Baud rate\r\n? ")
+        << speeds << "CR@9600 y@9600 2@9600 CR@38400" << fast << false << "NEW Bootloader V1."
+        << moved;
+    QTest::newRow("menu with c) and x.: c, and EEPROM commands offered")
+        << BootloaderSim::DefaultMenu << speeds << "CR@9600 c@9600 2@9600 CR@38400" << fast << true
+        << "NEW Bootloader V1." << moved;
+    QTest::newRow("speed menu without 2: 1, and 9600 stays")
+        << BootloaderSim::DefaultMenu << slowOnly << "CR@9600 c@9600 1@9600 CR@9600" << slow
+        << true << "NEW Bootloader V1." << stayed;
+    QTest::newRow("menu without speed marks: no menu walk")
+        << QByteArray("\r\nNEW Bootloader V1.07\r\nE) Erase FLASH\r\n? ") << speeds
+        << "CR@9600 CR@9600" << slow << false << "NEW Bootloader V1." << stayed;
+    QTest::newRow("KALDEN banner: its 17 characters and 4 more")
+        << QByteArray("\r\nKALDEN Bootloader 2.31\r\n? ") << speeds << "CR@9600 CR@9600" << slow
+        << false << "KALDEN Bootloader 2.3" << stayed;
+    QTest::newRow("a K after the NEW banner: the caption starts there")
+        << QByteArray("\r\nNEW Bootloader V1.07 Kit B\r\n? ") << speeds << "CR@9600 CR@9600"
+        << slow << false << "Kit B\r\n? " << stayed;
+}
+
+void TestBootCheckSim::dialogue() {
+    QFETCH(QByteArray, menu);
+    QFETCH(QByteArray, speedMenu);
+    QFETCH(QString, dialogue);
+    QFETCH(QString, settings);
+    QFETCH(bool, eeprom);
+    QFETCH(QString, caption);
+    QFETCH(QList<int>, pauses);
+    CheckOnSim& c = *m_check;
+    c.boot.setMenu(menu);
+    c.boot.setSpeedMenu(speedMenu);
+    mv().EepromByBoot = !eeprom; // every check starts afresh
+
+    c.run();
+
+    QCOMPARE(c.boot.dialogue(), dialogue);
+    QCOMPARE(mv().BootType, NewBoot);
+    QCOMPARE(mv().BootSettings, settings);
+    QCOMPARE(mv().EepromByBoot, eeprom);
+    QCOMPARE(c.label("SSBootType").text(), caption);
+    QCOMPARE(c.label("SSComPort").text(), settings);
+    QVERIFY(!c.label("SSComPort").font().bold());
+    QCOMPARE(m_clock.pausesOf(1000), pauses);
+    QCOMPARE(c.unheard(), QByteArray());
+}
+
+void TestBootCheckSim::fastModel_data() {
+    QTest::addColumn<int>("controllerBaud");
+    QTest::addColumn<QString>("requests");
+    QTest::addColumn<QByteArray>("unheard");
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<QString>("settings");
+
+    QTest::newRow("window 0 answers at 38400: every window read there")
+        << 38400 << "R000 R503 R999 W999:" + TestUnlockCode << QByteArray("\r")
+        << "CR@38400 CR@38400" << FastSettings;
+    QTest::newRow("no answer at 38400: the windows are read at 9600")
+        << 9600 << "R503 R999 W999:" + TestUnlockCode
+        << readFrame(0, 0, false) + readFrame(0, 0, false) + readFrame(0, 0, true) +
+               readFrame(0, 0, true)
+        << "CR@9600 c@9600 2@9600 CR@38400" << FastSettings;
+}
+
+// A bootloader only at 38400 baud, and the "415 / 627" presence read.
+void TestBootCheckSim::fastModel() {
+    QFETCH(int, controllerBaud);
+    QFETCH(QString, requests);
+    QFETCH(QByteArray, unheard);
+    QFETCH(QString, dialogue);
+    QFETCH(QString, settings);
+    CheckOnSim& c = *m_check;
+    c.boot.sim().setBaudRate(controllerBaud);
+    c.boot.sim().setWindow(0, "1");
+    c.boot.sim().setWindow(999, LockedText.toLatin1());
+    platform::saveSetting("Codes", "UnlockCode", TestUnlockCode);
+    mv().DeviceModel = QStringLiteral("415 / 627");
+
+    c.run();
+
+    QCOMPARE(requestList(c.boot.sim().requests()), requests);
+    QCOMPARE(c.unheard(), unheard);
+    QCOMPARE(c.boot.dialogue(), dialogue);
+    QCOMPARE(mv().BootType, NewBoot);
+    QCOMPARE(mv().BootSettings, settings);
+}
+
+void TestBootCheckSim::deviceAddress_data() {
+    QTest::addColumn<QByteArray>("window503");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("decimal") << QByteArray("12") << 12 << false;
+    QTest::newRow("hexadecimal after &H") << QByteArray("&H0C") << 12 << false;
+    QTest::newRow("a half rounds to even") << QByteArray("12.5") << 12 << false;
+    QTest::newRow("not a number: failure, address 0") << QByteArray("abc") << 0 << true;
+    QTest::newRow("beyond 16 bits: failure, address 0") << QByteArray("40000") << 0 << true;
+}
+
+void TestBootCheckSim::deviceAddress() {
+    QFETCH(QByteArray, window503);
+    QFETCH(int, address);
+    QFETCH(bool, fails);
+    CheckOnSim& c = *m_check;
+    c.boot.sim().setWindow(503, window503);
+    c.boot.sim().setFraming(Framing::Both);
+    mv().DeviceAddress = 99; // from an earlier job: the check reads 503 at address 0
+    if (fails)
+        c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
+
+    c.run();
+
+    QCOMPARE(mv().DeviceAddress, address);
+    QCOMPARE(c.boot.sim().requests().first().window, 503);
+    if (fails) {
+        QCOMPARE(c.env.dialogs.shown().first().style, platform::MsgStyle::Critical);
+        QCOMPARE(c.env.dialogs.shown().first().title, QString());
+        QCOMPARE(mv().BootType, QString());
+        QCOMPARE(c.boot.dialogue(), QString());
+        QVERIFY(c.label("SSComPort").text().isEmpty());
+    } else {
+        // The next request carries the new address (the simulator at 0 ignores it).
+        QVERIFY(c.boot.sim().receivedBytes().contains(readFrame(999, address, false)));
+        QCOMPARE(mv().BootType, NewBoot);
+    }
+}
+
+void TestBootCheckSim::guardCodes_data() {
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QByteArray>("window999");
+    QTest::addColumn<bool>("codesConfigured");
+    QTest::addColumn<QString>("requests");
+
+    const QString unlock = "W999:" + TestUnlockCode;
+    QTest::newRow("locked: the unlock code goes to 999")
+        << "3030" << QByteArray("000000") << true << "R503 R999 " + unlock;
+    QTest::newRow("locked, blanks around the text") << "3030" << QByteArray(" 000000 ") << true
+                                                    << "R503 R999 " + unlock;
+    QTest::newRow("another text in 999: nothing written")
+        << "3030" << QByteArray("000001") << true << "R503 R999";
+    QTest::newRow("seven zeros: nothing written")
+        << "3030" << QByteArray("0000000") << true << "R503 R999";
+    QTest::newRow("999 not there: nothing written") << "3030" << QByteArray() << true << "R503 R999";
+    QTest::newRow("codes not configured: nothing written, the check goes on")
+        << "6472" << QByteArray("000000") << false << "R503 R999";
+    QTest::newRow("MERIDALLO: the 506 code before 999")
+        << "6472" << QByteArray("000001") << true << "R503 W506:" + Test506Code + " R999";
+}
+
+void TestBootCheckSim::guardCodes() {
+    QFETCH(QString, customer);
+    QFETCH(QByteArray, window999);
+    QFETCH(bool, codesConfigured);
+    QFETCH(QString, requests);
+    CheckOnSim& c = *m_check;
+    if (!window999.isEmpty())
+        c.boot.sim().setWindow(999, window999);
+    if (codesConfigured) {
+        platform::saveSetting("Codes", "UnlockCode", TestUnlockCode);
+        platform::saveSetting("Codes", "Window506Code", Test506Code);
+    }
+    mv().CurrentCustomer = customer;
+
+    c.run();
+
+    QCOMPARE(requestList(c.boot.sim().requests()), requests);
+    QCOMPARE(mv().BootType, NewBoot);
+    QVERIFY(c.env.dialogs.shown().isEmpty());
+}
+
+void TestBootCheckSim::framingResetBeforeWindow999() {
+    CheckOnSim& c = *m_check;
+    c.boot.sim().setFraming(Framing::Both);
+    c.boot.sim().setWindow(999, "000001");
+    mv().HalvornMode = true; // left by an earlier job
+
+    c.run();
+
+    const QList<ControllerSim::Request> r = c.boot.sim().requests();
+    QCOMPARE(requestList(r), QString("R503 R999"));
+    QCOMPARE(r[0].framing, Framing::Halvorn);
+    QCOMPARE(r[1].framing, Framing::Standard);
+    QCOMPARE(mv().HalvornMode, false);
+}
+
+void TestBootCheckSim::portUnavailable_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("held by another program") << 1 << true;
+    QTest::newRow("device missing") << 2 << false;
+}
+
+void TestBootCheckSim::portUnavailable() {
+    QFETCH(int, port);
+    QFETCH(bool, held);
+    CheckOnSim& c = *m_check;
+    platform::saveSetting("Settings", "Port", QString::number(port));
+    platform::saveSetting("Ports", "COM2", c.env.programFolder() + "/missing");
+    QProcess holder;
+    if (held) {
+        holder.start(QStringLiteral(HOLD_PORT_PROGRAM), {c.boot.sim().devicePath()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAll(), QByteArray("held\n"));
+    }
+    // An earlier job's results must not survive.
+    mv().BootType = NewBoot;
+    mv().EepromByBoot = true;
+    mv().DeviceAddress = 7;
+    c.env.dialogs.expectMsg(QStringLiteral("Port COM%1 already open").arg(port));
+
+    c.run();
+
+    QCOMPARE(c.env.dialogs.shown().first().style, platform::MsgStyle::Critical);
+    QCOMPARE(mv().BootType, QString());
+    QCOMPARE(mv().EepromByBoot, false);
+    QCOMPARE(mv().DeviceAddress, 7);
+    QCOMPARE(c.boot.sim().receivedBytes(), QByteArray());
+    if (held) {
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+    }
+}
+
+void TestBootCheckSim::controllerVanishes() {
+    CheckOnSim& c = *m_check;
+    c.boot.setRunning(Running::Nothing);
+    c.boot.sim().vanishIn(300); // during the first window read
+    c.env.dialogs.expectMsg(
+        QStringLiteral("Connection lost on port COM1 (%1)").arg(c.boot.sim().devicePath()));
+    c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
+    QElapsedTimer timer;
+    timer.start();
+
+    c.run();
+
+    QVERIFY2(timer.elapsed() < 3000, "the check waited on a line that was gone");
+    QCOMPARE(mv().BootType, QString());
+    QVERIFY(c.label("SSComPort").text().isEmpty());
+}
+
+QTEST_MAIN(TestBootCheckSim)
+#include "tst_bootcheck_sim.moc"

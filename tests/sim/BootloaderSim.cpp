@@ -1,0 +1,144 @@
+#include "BootloaderSim.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr unsigned char Cr = 0x0D;
+const QByteArray BreakIn = QByteArrayLiteral("\x99\xB5\x12\x5C");
+constexpr int FastBaud = 38400;
+
+} // namespace
+
+const QByteArray BootloaderSim::DefaultMenu = QByteArrayLiteral("\r\nNEW Bootloader V1.07\r\n"
+                                                                "E) Erase FLASH\r\n"
+                                                                "P) Program FLASH\r\n"
+                                                                "c) Change speed\r\n"
+                                                                "x. EEPROM commands\r\n"
+                                                                "? ");
+const QByteArray BootloaderSim::DefaultSpeedMenu =
+    QByteArrayLiteral("\r\n1) 9600 baud\r\n2) 38400 baud\r\n? ");
+const QByteArray BootloaderSim::DefaultBanner = QByteArrayLiteral("\r\nNEW Bootloader V1.07\r\n");
+const QByteArray BootloaderSim::DefaultPrompt = QByteArrayLiteral("\r\n? ");
+
+BootloaderSim::BootloaderSim() {
+    applyRunning();
+    m_sim.onTextBesideWindows([this](const QByteArray& text) { hear(text); });
+}
+
+BootloaderSim::~BootloaderSim() = default;
+
+void BootloaderSim::setRunning(Running running) {
+    std::lock_guard lock(m_mutex);
+    m_running = running;
+    applyRunning();
+}
+
+BootloaderSim::Running BootloaderSim::running() const {
+    std::lock_guard lock(m_mutex);
+    return m_running;
+}
+
+void BootloaderSim::applyRunning() {
+    m_sim.setSilent(m_running != Running::Application && m_running != Running::Both);
+}
+
+void BootloaderSim::setMenu(const QByteArray& answer) {
+    std::lock_guard lock(m_mutex);
+    m_menu = answer;
+}
+
+void BootloaderSim::setSpeedMenu(const QByteArray& answer) {
+    std::lock_guard lock(m_mutex);
+    m_speedMenu = answer;
+}
+
+void BootloaderSim::setBreakInAnswer(const QByteArray& banner, const QByteArray& prompt) {
+    std::lock_guard lock(m_mutex);
+    m_banner = banner;
+    m_prompt = prompt;
+}
+
+void BootloaderSim::powerOnAtBreakIn(int k) {
+    std::lock_guard lock(m_mutex);
+    m_powerOnAt = k;
+}
+
+int BootloaderSim::breakInsHeard() const {
+    std::lock_guard lock(m_mutex);
+    return m_breakIns;
+}
+
+void BootloaderSim::hear(const QByteArray& text) {
+    const int baud = m_sim.programBaudRate(); // heard at speed, so the line's speed too
+    std::lock_guard lock(m_mutex);
+    m_baud = baud;
+    for (const char c : text)
+        hearByte(static_cast<unsigned char>(c));
+}
+
+void BootloaderSim::hearByte(unsigned char byte) {
+    m_heard.append({byte, m_baud});
+    m_lastFour = (m_lastFour + char(byte)).right(BreakIn.size());
+    const bool breakIn = m_lastFour == BreakIn;
+    if (breakIn)
+        ++m_breakIns;
+
+    switch (m_running) {
+    case Running::Nothing:
+    case Running::Application:
+        if (breakIn && m_breakIns == m_powerOnAt)
+            catchBreakIn();
+        break;
+    case Running::Bootloader:
+    case Running::Both:
+        answerInBootloader(byte);
+        break;
+    }
+}
+
+void BootloaderSim::catchBreakIn() {
+    m_running = Running::Bootloader;
+    applyRunning();
+    m_sim.sendText(m_banner);
+    for (int i = 1; i <= PromptsAfterBreakIn; ++i)
+        m_sim.sendText(m_prompt, 0, 0, i * PromptGapMs);
+}
+
+void BootloaderSim::answerInBootloader(unsigned char byte) {
+    if (byte == Cr) {
+        m_inSpeedMenu = false;
+        m_sim.sendText(m_menu);
+    } else if (byte == 'y' || byte == 'c') {
+        m_inSpeedMenu = true;
+        m_sim.sendText(m_speedMenu);
+    } else if (m_inSpeedMenu && (byte == '1' || byte == '2')) {
+        m_inSpeedMenu = false;
+        if (byte == '2')
+            m_sim.setBaudRate(FastBaud);
+    }
+}
+
+QString BootloaderSim::dialogue() const {
+    std::lock_guard lock(m_mutex);
+    QStringList words;
+    for (qsizetype i = 0; i < m_heard.size(); ++i) {
+        const Heard& h = m_heard[i];
+        QString word;
+        bool whole = i + BreakIn.size() <= m_heard.size();
+        for (qsizetype j = 0; whole && j < BreakIn.size(); ++j)
+            whole = m_heard[i + j].byte == static_cast<unsigned char>(BreakIn[j]);
+        if (whole) {
+            word = QStringLiteral("BREAK");
+            i += BreakIn.size() - 1;
+        } else if (h.byte == Cr) {
+            word = QStringLiteral("CR");
+        } else if (h.byte > ' ' && h.byte < 127) {
+            word = QChar(h.byte);
+        } else {
+            word = QStringLiteral("<%1>").arg(h.byte, 2, 16, QChar('0'));
+        }
+        words << QStringLiteral("%1@%2").arg(word).arg(h.baud);
+    }
+    return words.join(' ');
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ControllerSim.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <mutex>
+
+// A simulated controller with its bootloader, on a ControllerSim's line. The
+// running application serves the windows (the ControllerSim's window
+// protocol); the bootloader holds the dialogue the bootloader check expects:
+// - CR: the menu answer (banner, menu, prompt);
+// - "y" or "c": the speed menu answer; after it, "2" moves the bootloader
+//   (and the line's speed) to 38400 baud, "1" keeps its speed;
+// - anything else is ignored.
+// Powered off, or running its application, the controller ignores the
+// dialogue; power can come on when the k-th break-in sequence (99 B5 12 5C)
+// arrives, and the bootloader catches it: it sends its banner at once and its
+// prompts a little later, one after the other.
+//
+// Everything is heard only at the line's speed (see ControllerSim). All
+// setters are thread-safe and take effect for the next byte.
+class BootloaderSim {
+public:
+    enum class Running {
+        Nothing,     // powered off: answers nothing
+        Application, // windows only
+        Bootloader,  // the dialogue only
+        Both,        // windows and the dialogue (keeps tests short)
+    };
+
+    // The bootloader's usual texts.
+    static const QByteArray DefaultMenu;      // NEW banner, "c)" and "x.", prompt
+    static const QByteArray DefaultSpeedMenu; // offers "2" (38400 baud)
+    static const QByteArray DefaultBanner;    // sent when the break-in catches it
+    static const QByteArray DefaultPrompt;
+    // Prompts after a break-in, and the time between them.
+    static constexpr int PromptsAfterBreakIn = 2;
+    static constexpr int PromptGapMs = 100;
+
+    BootloaderSim();
+    ~BootloaderSim();
+    BootloaderSim(const BootloaderSim&) = delete;
+    BootloaderSim& operator=(const BootloaderSim&) = delete;
+
+    // The line, the application's windows, the transcript.
+    ControllerSim& sim() { return m_sim; }
+
+    void setRunning(Running running);
+    Running running() const;
+
+    void setMenu(const QByteArray& answer);
+    void setSpeedMenu(const QByteArray& answer);
+    void setBreakInAnswer(const QByteArray& banner, const QByteArray& prompt);
+    // Power comes on with the k-th break-in sequence heard in all (0: never).
+    void powerOnAtBreakIn(int k);
+    int breakInsHeard() const;
+
+    // Every byte heard outside window frames, each with the speed it came
+    // at: "CR@9600 y@9600 2@9600 CR@38400"; a whole break-in sequence is one
+    // "BREAK", other unprintable bytes are "<hex>".
+    QString dialogue() const;
+
+private:
+    struct Heard {
+        unsigned char byte;
+        int baud;
+    };
+
+    void hear(const QByteArray& text);
+    // The rest run with m_mutex held.
+    void hearByte(unsigned char byte);
+    void answerInBootloader(unsigned char byte);
+    void catchBreakIn();
+    void applyRunning();
+
+    mutable std::mutex m_mutex;
+    Running m_running = Running::Application;
+    QByteArray m_menu = DefaultMenu;
+    QByteArray m_speedMenu = DefaultSpeedMenu;
+    QByteArray m_banner = DefaultBanner;
+    QByteArray m_prompt = DefaultPrompt;
+    bool m_inSpeedMenu = false;
+    int m_powerOnAt = 0;
+    int m_breakIns = 0;
+    QByteArray m_lastFour; // to find the break-in sequence across reads
+    QList<Heard> m_heard;
+    int m_baud = 9600;
+
+    // Last, so that its thread has stopped before the state above goes.
+    ControllerSim m_sim;
+};
