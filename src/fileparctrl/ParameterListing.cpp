@@ -2,6 +2,7 @@
 
 #include "Numbers.h"
 #include "RuntimeError.h"
+#include "Text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,16 +14,6 @@ using platform::RuntimeError;
 namespace tessaro {
 
 namespace {
-
-QStringView trimBlanks(QStringView field) {
-    qsizetype from = 0;
-    qsizetype to = field.size();
-    while (from < to && field[from] == u' ')
-        ++from;
-    while (to > from && field[to - 1] == u' ')
-        --to;
-    return field.sliced(from, to - from);
-}
 
 // Lines of a listing, without their ends, read in blocks. Listings end lines
 // with CR LF; a lone LF (edited on Linux) or a lone CR ends a line as well.
@@ -93,7 +84,7 @@ bool validSize(std::int16_t size) {
 QList<QStringView> ParameterListing::SplitLine(QStringView line) {
     QList<QStringView> fields = line.split(u',');
     for (QStringView& field : fields)
-        field = trimBlanks(field);
+        field = platform::trimBlanks(field);
     return fields;
 }
 

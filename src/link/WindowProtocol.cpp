@@ -6,6 +6,7 @@
 #include "LinkLimits.h"
 #include "ModuleValues.h"
 #include "RuntimeError.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,17 +144,6 @@ private:
     QByteArray m_frame;
 };
 
-// Blanks only: any other control character is data the caller must see.
-QString trimBlanks(const QString& s) {
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && s[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && s[to - 1] == QLatin1Char(' '))
-        --to;
-    return s.mid(from, to - from);
-}
-
 // Waits in the kernel until input comes or the deadline passes.
 void waitForInputUntil(platform::CommPort& port, double deadline, double now) {
     const double ms = std::ceil((deadline - now) * 1000.0);
@@ -270,7 +260,8 @@ std::int16_t ReceiveReply(platform::CommPort& port, QString& data) {
     if (frame.size() == 2)
         return static_cast<unsigned char>(frame[1]);
     if (frame.size() >= 4) {
-        data = trimBlanks(QString::fromLatin1(frame.mid(DataOffset)));
+        const QString text = QString::fromLatin1(frame.mid(DataOffset));
+        data = platform::trimBlanks(text).toString();
         return DataReply;
     }
     return NoReply;

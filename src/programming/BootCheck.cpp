@@ -94,9 +94,13 @@ void BootCheck::preparePort(const QString& settings) {
     m_port.setSettings(settings);
 }
 
-void BootCheck::send(const QByteArray& bytes) { m_port.output(bytes); }
+void BootCheck::send(const QByteArray& bytes) {
+    m_port.output(bytes);
+}
 
-void BootCheck::readAnswer() { m_bootAnswer = WaitBootPrompt(m_port); }
+void BootCheck::readAnswer() {
+    m_bootAnswer = WaitBootPrompt(m_port);
+}
 
 void BootCheck::writeCode(int window, const QString& code) {
     if (!code.isEmpty())
@@ -198,7 +202,7 @@ QString BootCheck::PowerOnDetect() {
     m_port.setSettings(SlowSettings);
     m_port.setPortOpen(true);
     mv().BootSettings = SlowSettings;
-    m_display.setBreakInCaption(QStringLiteral("POWER ON TARGET"));
+    m_display.setBreakInCaption(PowerOnCaption);
 
     const QByteArray received = sendBreakIn();
     for (int i = 0; i < PromptsAfterBreakIn; ++i)

@@ -17,6 +17,8 @@ inline const QString FastSettings = QStringLiteral("38400,N,8,1");
 // Sent while the operator powers the target on: the bootloader that catches
 // it stays in charge instead of starting the application.
 inline const QByteArray BreakInSequence = QByteArrayLiteral("\x99\xB5\x12\x5C");
+// Shown during the break-in.
+inline const QString PowerOnCaption = QStringLiteral("POWER ON TARGET");
 
 // What the check shows while it runs: the break-in's "POWER ON TARGET"
 // caption and its count-down bar.

@@ -70,7 +70,7 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     ProgressBarComm->setTextVisible(false);
     ProgressBarComm->hide();
     platform::setTwipsGeometry(*ProgressBarComm, 120, 360, 5055, 255);
-    LabelComm = makeLabel(SSComPort, "LabelComm", QStringLiteral("POWER ON TARGET"));
+    LabelComm = makeLabel(SSComPort, "LabelComm", PowerOnCaption);
     LabelComm->setAlignment(Qt::AlignCenter);
     setBold(*LabelComm, true);
     LabelComm->hide();
@@ -103,7 +103,9 @@ void BootTypeForm::load() {
     }
 }
 
-QString BootTypeForm::PowerOnDetect() { return m_check.PowerOnDetect(); }
+QString BootTypeForm::PowerOnDetect() {
+    return m_check.PowerOnDetect();
+}
 
 void BootTypeForm::showResult() {
     if (mv().BootType == NewBoot) {
@@ -158,6 +160,14 @@ void BootTypeForm::setBreakInCount(int counter) {
     ProgressBarComm->repaint();
 }
 
-void BootTypeForm::yield() { platform::yieldOnce(); }
+void BootTypeForm::yield() {
+    platform::yieldOnce();
+}
+
+void checkBootloader(QWidget& mainForm) {
+    BootTypeForm form(&mainForm);
+    form.load();
+    form.unload();
+}
 
 } // namespace programming

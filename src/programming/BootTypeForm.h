@@ -60,4 +60,8 @@ private:
     bool m_checking = false;
 };
 
+// The device job's bootloader check: loads the window over the main window
+// (its Load runs the whole check), then unloads it.
+void checkBootloader(QWidget& mainForm);
+
 } // namespace programming

@@ -54,7 +54,8 @@ QComboBox* makeList(QWidget* parent, const QString& name, int top) {
 } // namespace
 
 Applications::Applications(QWidget* parent, std::unique_ptr<platform::CommPort> port)
-    : QDialog(parent), m_port(port ? std::move(port) : std::make_unique<platform::SerialCommPort>()),
+    : QDialog(parent),
+      m_port(port ? std::move(port) : std::make_unique<platform::SerialCommPort>()),
       MSComm1(*m_port), m_reader(MSComm1, *this) {
     setObjectName("Applications");
     setWindowTitle(QStringLiteral("Applications"));
@@ -135,7 +136,6 @@ QRadioButton* Applications::addOption(int j) {
     }
     QString caption = m_entries[j - 1].label;
     option->setText(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
-    option->setProperty("Index", j - 1);
     option->show();
     platform::setTwipsGeometry(*option, 360, OptionStep * j, 5000, 255);
 
@@ -158,8 +158,6 @@ int Applications::chosenOption() const {
 
 void Applications::on_cmdOK_clicked() {
     guarded([this] {
-        if (m_running)
-            return;
         const int chosen = chosenOption();
         if (chosen < 0) {
             platform::MsgBox(QStringLiteral("Select a device model"),
@@ -238,7 +236,9 @@ bool Applications::backUpCalibration() {
     }
 }
 
-void Applications::ReadCalibration() { m_reader.readCalibration(listedRecords()); }
+void Applications::ReadCalibration() {
+    m_reader.readCalibration(listedRecords());
+}
 
 QList<WindowRecord> Applications::listedRecords() const {
     QList<WindowRecord> records;
@@ -292,6 +292,8 @@ void Applications::setProbeBar(int value, int maximum) {
     SSComPort->ProgressBarComm->repaint();
 }
 
-void Applications::yieldOnce() { platform::yieldOnce(); }
+void Applications::yieldOnce() {
+    platform::yieldOnce();
+}
 
 } // namespace shell

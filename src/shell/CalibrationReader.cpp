@@ -47,18 +47,19 @@ const IdentificationWindow KaldenPump[] = {
     {324, &R::RevMechModLevel, true},
 };
 const IdentificationWindow KaldenProcess[] = {
-    {326, &R::RevOperator, false},   {327, &R::RevLineBench, false},
+    {326, &R::RevOperator, false},     {327, &R::RevLineBench, false},
     {328, &R::RevTestStarting, false}, {329, &R::RevProcessNum, false},
     {335, &R::RevBoundary, false},
 };
 const IdentificationWindow Revisions[] = {
-    {400, &R::RevCrcProgram, false},      {401, &R::RevCrcBootloader, false},
-    {402, &R::RevCrcParListing, false},   {404, &R::RevCrcParStructure, false},
-    {406, &R::RevProgramListing, false},  {407, &R::RevParamListing, false},
+    {400, &R::RevCrcProgram, false},     {401, &R::RevCrcBootloader, false},
+    {402, &R::RevCrcParListing, false},  {404, &R::RevCrcParStructure, false},
+    {406, &R::RevProgramListing, false}, {407, &R::RevParamListing, false},
 };
 
 void readingIncomplete() {
-    platform::MsgBox(QStringLiteral("Calibration reading incomplete."), platform::MsgStyle::Critical);
+    platform::MsgBox(QStringLiteral("Calibration reading incomplete."),
+                     platform::MsgStyle::Critical);
 }
 
 void emptyValue(const QString& name) {
@@ -68,8 +69,7 @@ void emptyValue(const QString& name) {
 }
 
 // From the closing steps' count-down on, a failing step is skipped.
-template <typename Step>
-void skipFailure(Step step) {
+template <typename Step> void skipFailure(Step step) {
     try {
         step();
     } catch (const platform::RuntimeError&) {

@@ -3,6 +3,7 @@
 #include "CustomerCodes.h"
 #include "ListingText.h"
 #include "ModuleValues.h"
+#include "Text.h"
 
 namespace shell {
 
@@ -65,16 +66,6 @@ qsizetype customerEntriesStart(const QString& text, const QString& customer, int
 // True when the line starting at `at` starts with "[".
 bool sectionStartsAt(const QString& text, qsizetype at) {
     return at < text.size() && text[at] == QLatin1Char('[');
-}
-
-QString trimBlanks(const QString& s) {
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && s[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && s[to - 1] == QLatin1Char(' '))
-        --to;
-    return s.mid(from, to - from);
 }
 
 } // namespace
@@ -145,7 +136,7 @@ DeviceLookup lookupDevice(const QString& text, const DeviceEntry& entry) {
     if (e < 0 || fileName.contains(QLatin1Char('\r')) || fileName.contains(QLatin1Char('\n')))
         fail(QStringLiteral("the first line that names the model %1 has no second comma")
                  .arg(quoted(entry.label)));
-    found.windowListFile = trimBlanks(fileName);
+    found.windowListFile = platform::trimBlanks(fileName).toString();
 
     const QString header = bracketed(entry.entrySection) + LineEnd;
     const qsizetype headerAt = text.indexOf(header);

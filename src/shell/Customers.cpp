@@ -100,10 +100,10 @@ void Customers::on_cmdOK_clicked() {
             showApplications();
         } else {
             mv().CurrentCustomer = Option2->isChecked() ? CustomerCodes::Meridallo : QString();
-            const int answer = platform::MsgBox(
-                QStringLiteral("Read the calibration parameters before updating?"),
-                platform::MsgStyle::YesNo | platform::MsgStyle::Question,
-                QStringLiteral("Backup Calibration"));
+            const int answer =
+                platform::MsgBox(QStringLiteral("Read the calibration parameters before updating?"),
+                                 platform::MsgStyle::YesNo | platform::MsgStyle::Question,
+                                 QStringLiteral("Backup Calibration"));
             if (answer == platform::MsgResult::Yes)
                 showApplications();
             else

@@ -1,14 +1,18 @@
 // The bootloader check through the real serial layer against the simulated
 // controller. Long pauses shrink (ShortPauseClock); waits on the line are real.
 #include "CheckOnSim.h"
+#include "DeviceJob.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
+#include "RuntimeError.h"
+#include "SerialCommPort.h"
 #include "ShortPauseClock.h"
 #include "WindowProtocol.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 
 using namespace programming;
@@ -62,6 +66,8 @@ private slots:
     void portUnavailable_data();
     void portUnavailable();
     void controllerVanishes();
+    void deviceJob_data();
+    void deviceJob();
 
 private:
     ShortPauseClock m_clock;
@@ -100,15 +106,14 @@ void TestBootCheckSim::dialogue_data() {
         << QByteArray("\r\nNEW Bootloader V1.07\r\ny) Baud rate\r\n? ") << speeds
         << "CR@9600 y@9600 2@9600 CR@38400" << fast << false << "NEW Bootloader V1." << moved;
     QTest::newRow("menu with y and c): y goes first")
-        << QByteArray("\r\nNEW Bootloader V1.07\r\nc) Change speed\r\ny) Baud rate\r\n? ")
-        << speeds << "CR@9600 y@9600 2@9600 CR@38400" << fast << false << "NEW Bootloader V1."
-        << moved;
+        << QByteArray("\r\nNEW Bootloader V1.07\r\nc) Change speed\r\ny) Baud rate\r\n? ") << speeds
+        << "CR@9600 y@9600 2@9600 CR@38400" << fast << false << "NEW Bootloader V1." << moved;
     QTest::newRow("menu with c) and x.: c, and EEPROM commands offered")
         << BootloaderSim::DefaultMenu << speeds << "CR@9600 c@9600 2@9600 CR@38400" << fast << true
         << "NEW Bootloader V1." << moved;
     QTest::newRow("speed menu without 2: 1, and 9600 stays")
-        << BootloaderSim::DefaultMenu << slowOnly << "CR@9600 c@9600 1@9600 CR@9600" << slow
-        << true << "NEW Bootloader V1." << stayed;
+        << BootloaderSim::DefaultMenu << slowOnly << "CR@9600 c@9600 1@9600 CR@9600" << slow << true
+        << "NEW Bootloader V1." << stayed;
     QTest::newRow("menu without speed marks: no menu walk")
         << QByteArray("\r\nNEW Bootloader V1.07\r\nE) Erase FLASH\r\n? ") << speeds
         << "CR@9600 CR@9600" << slow << false << "NEW Bootloader V1." << stayed;
@@ -116,8 +121,8 @@ void TestBootCheckSim::dialogue_data() {
         << QByteArray("\r\nKALDEN Bootloader 2.31\r\n? ") << speeds << "CR@9600 CR@9600" << slow
         << false << "KALDEN Bootloader 2.3" << stayed;
     QTest::newRow("a K after the NEW banner: the caption starts there")
-        << QByteArray("\r\nNEW Bootloader V1.07 Kit B\r\n? ") << speeds << "CR@9600 CR@9600"
-        << slow << false << "Kit B\r\n? " << stayed;
+        << QByteArray("\r\nNEW Bootloader V1.07 Kit B\r\n? ") << speeds << "CR@9600 CR@9600" << slow
+        << false << "Kit B\r\n? " << stayed;
 }
 
 void TestBootCheckSim::dialogue() {
@@ -235,13 +240,14 @@ void TestBootCheckSim::guardCodes_data() {
     const QString unlock = "W999:" + TestUnlockCode;
     QTest::newRow("locked: the unlock code goes to 999")
         << "3030" << QByteArray("000000") << true << "R503 R999 " + unlock;
-    QTest::newRow("locked, blanks around the text") << "3030" << QByteArray(" 000000 ") << true
-                                                    << "R503 R999 " + unlock;
+    QTest::newRow("locked, blanks around the text")
+        << "3030" << QByteArray(" 000000 ") << true << "R503 R999 " + unlock;
     QTest::newRow("another text in 999: nothing written")
         << "3030" << QByteArray("000001") << true << "R503 R999";
     QTest::newRow("seven zeros: nothing written")
         << "3030" << QByteArray("0000000") << true << "R503 R999";
-    QTest::newRow("999 not there: nothing written") << "3030" << QByteArray() << true << "R503 R999";
+    QTest::newRow("999 not there: nothing written")
+        << "3030" << QByteArray() << true << "R503 R999";
     QTest::newRow("codes not configured: nothing written, the check goes on")
         << "6472" << QByteArray("000000") << false << "R503 R999";
     QTest::newRow("MERIDALLO: the 506 code before 999")
@@ -338,6 +344,61 @@ void TestBootCheckSim::controllerVanishes() {
     QVERIFY2(timer.elapsed() < 3000, "the check waited on a line that was gone");
     QCOMPARE(mv().BootType, QString());
     QVERIFY(c.label("SSComPort").text().isEmpty());
+}
+
+void TestBootCheckSim::deviceJob_data() {
+    QTest::addColumn<bool>("portThere");
+    QTest::addColumn<bool>("programming");
+
+    QTest::newRow("a bootloader answered: the programming window opens") << true << true;
+    QTest::newRow("no port: back to the main window") << false << false;
+}
+
+// The check as the device job runs it: its window over the main window,
+// gone when the job goes on, and the port free again.
+void TestBootCheckSim::deviceJob() {
+    QFETCH(bool, portThere);
+    QFETCH(bool, programming);
+    CheckOnSim& c = *m_check;
+    if (!portThere) {
+        platform::saveSetting("Ports", "COM1", c.env.programFolder() + "/missing");
+        c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
+    }
+    platform::saveSetting("Settings", "Customer", "3030");
+    QWidget mainForm;
+    mainForm.show();
+    bool checkWindowShown = false;
+    bool programmingShown = false;
+    bool portFree = false;
+    shell::DeviceJobWindows& windows = shell::deviceJobWindows();
+    windows.showCustomers = [](QWidget&) { mv().BackupState = 1; };
+    windows.checkBootloader = [&](QWidget& main) {
+        QTimer::singleShot(0, [&] {
+            const auto* form = main.findChild<BootTypeForm*>();
+            checkWindowShown = form && form->isVisible();
+        });
+        checkBootloader(main);
+        QVERIFY(!main.findChild<BootTypeForm*>());
+    };
+    windows.showProgramForm = [&](QWidget&) {
+        programmingShown = true;
+        platform::SerialCommPort next; // the next window's own port
+        next.setCommPort(1);
+        try {
+            next.setPortOpen(true);
+            portFree = true;
+        } catch (const platform::RuntimeError&) {
+        }
+    };
+    mv().CurrentCustomer = "1349";
+
+    shell::DeviceJob(mainForm).run();
+    windows = shell::DeviceJobWindows();
+
+    QVERIFY(checkWindowShown);
+    QCOMPARE(programmingShown, programming);
+    QCOMPARE(portFree, programming);
+    QCOMPARE(mv().CurrentCustomer, QString(programming ? "1349" : "3030"));
 }
 
 QTEST_MAIN(TestBootCheckSim)

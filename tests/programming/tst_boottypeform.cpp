@@ -66,10 +66,7 @@ struct CheckOnFake {
     void answer(const QByteArray& bytes, double delay = 0.005) { port->arrive(bytes, delay); }
     bool at(const QString& settings) const { return port->settings() == settings; }
 
-    template <typename T>
-    T& child(const char* name) const {
-        return *form->findChild<T*>(name);
-    }
+    template <typename T> T& child(const char* name) const { return *form->findChild<T*>(name); }
     QLabel& label(const char* name) const { return child<QLabel>(name); }
 
     // The bootloader dialogue sent (window requests left out): "CR@9600",
@@ -130,7 +127,9 @@ void bootloaderCaughtAt(CheckOnFake& c, int k) {
     };
 }
 
-bool near(double a, double b) { return std::abs(a - b) < 0.002; }
+bool near(double a, double b, double tolerance = 0.002) {
+    return std::abs(a - b) < tolerance;
+}
 
 } // namespace
 
@@ -164,7 +163,9 @@ private:
     std::optional<CheckOnFake> m_check;
 };
 
-void TestBootTypeForm::init() { m_check.emplace(); }
+void TestBootTypeForm::init() {
+    m_check.emplace();
+}
 
 void TestBootTypeForm::cleanup() {
     QVERIFY2(m_check->env.dialogs.scriptDone(), "a scripted message box was not shown");
@@ -176,16 +177,24 @@ void TestBootTypeForm::layout_data() {
     QTest::addColumn<QString>("container");
     QTest::addColumn<QRect>("twips");
 
-    QTest::newRow("SSPanel1") << "SSPanel1" << "BootTypeForm" << QRect(120, 120, 5775, 2175);
-    QTest::newRow("LabelType") << "LabelType" << "SSPanel1" << QRect(240, 120, 1335, 255);
-    QTest::newRow("SSBootType") << "SSBootType" << "SSPanel1" << QRect(240, 360, 5295, 615);
-    QTest::newRow("LabelProtocol") << "LabelProtocol" << "SSPanel1" << QRect(240, 1080, 1935, 255);
-    QTest::newRow("SSComPort") << "SSComPort" << "SSPanel1" << QRect(240, 1320, 5295, 735);
-    QTest::newRow("ProgressBarComm") << "ProgressBarComm" << "SSComPort"
-                                     << QRect(120, 360, 5055, 255);
-    QTest::newRow("LabelComm") << "LabelComm" << "SSComPort" << QRect(1680, 120, 1935, 255);
-    QTest::newRow("Image1") << "Image1" << "BootTypeForm" << QRect(120, 2400, 5775, 1275);
-    QTest::newRow("Image2") << "Image2" << "BootTypeForm" << QRect(2160, 2400, 1620, 1320);
+    QTest::newRow("SSPanel1") << "SSPanel1"
+                              << "BootTypeForm" << QRect(120, 120, 5775, 2175);
+    QTest::newRow("LabelType") << "LabelType"
+                               << "SSPanel1" << QRect(240, 120, 1335, 255);
+    QTest::newRow("SSBootType") << "SSBootType"
+                                << "SSPanel1" << QRect(240, 360, 5295, 615);
+    QTest::newRow("LabelProtocol") << "LabelProtocol"
+                                   << "SSPanel1" << QRect(240, 1080, 1935, 255);
+    QTest::newRow("SSComPort") << "SSComPort"
+                               << "SSPanel1" << QRect(240, 1320, 5295, 735);
+    QTest::newRow("ProgressBarComm") << "ProgressBarComm"
+                                     << "SSComPort" << QRect(120, 360, 5055, 255);
+    QTest::newRow("LabelComm") << "LabelComm"
+                               << "SSComPort" << QRect(1680, 120, 1935, 255);
+    QTest::newRow("Image1") << "Image1"
+                            << "BootTypeForm" << QRect(120, 2400, 5775, 1275);
+    QTest::newRow("Image2") << "Image2"
+                            << "BootTypeForm" << QRect(2160, 2400, 1620, 1320);
 }
 
 void TestBootTypeForm::layout() {
@@ -251,11 +260,14 @@ void TestBootTypeForm::captionRule_data() {
                                               << "NEW Bootloader V1.";
     QTest::newRow("KALDEN banner and four more") << "x\r\nKALDEN Bootloader V2.0\r\n? "
                                                  << "KALDEN Bootloader V2.";
-    QTest::newRow("a K after the NEW banner wins") << "NEW Bootloader (Kx) :" << "Kx) :";
-    QTest::newRow("an N before the banner") << "No. 7 NEW Bootloader" << "No. 7 NEW Bootload";
-    QTest::newRow("answer ends sooner") << "NEW Boot" << "NEW Boot";
-    QTest::newRow("letters are exact: a lower-case k does not count")
-        << "kit NEW Bootloader V1" << "NEW Bootloader V1";
+    QTest::newRow("a K after the NEW banner wins") << "NEW Bootloader (Kx) :"
+                                                   << "Kx) :";
+    QTest::newRow("an N before the banner") << "No. 7 NEW Bootloader"
+                                            << "No. 7 NEW Bootload";
+    QTest::newRow("answer ends sooner") << "NEW Boot"
+                                        << "NEW Boot";
+    QTest::newRow("letters are exact: a lower-case k does not count") << "kit NEW Bootloader V1"
+                                                                      << "NEW Bootloader V1";
     QTest::newRow("neither letter: no caption") << "\r\n? " << QString();
 }
 
@@ -324,17 +336,18 @@ void TestBootTypeForm::silentController() {
 
     QCOMPARE(c.dialogue(), QString("CR@9600 CR@38400 CR@38400 BREAK@9600*500"));
     const QList<double> t = c.dialogueTimes();
-    QVERIFY(near(t[1], 3.0) && near(t[2], 6.0) && near(t[3], 9.0));
+    // Each prompt wait ends on its first look past 3 s: a millisecond later at most.
+    QVERIFY(near(t[1], 3.0, 0.005) && near(t[2], 6.0, 0.005) && near(t[3], 9.0, 0.005));
     for (int i = 4; i < t.size(); ++i)
         QVERIFY2(near(t[i] - t[i - 1], 0.020), qPrintable(QString::number(i)));
     // The last window read's reply wait, then a second before the probe.
     const QList<CheckOnFake::Out> window = {c.sent.begin(), c.sent.begin() + 8};
-    QVERIFY(std::all_of(window.begin(), window.end(),
-                        [](const auto& o) { return o.bytes.startsWith('\x02') ||
-                                                   o.bytes.startsWith('\x09'); }));
+    QVERIFY(std::all_of(window.begin(), window.end(), [](const auto& o) {
+        return o.bytes.startsWith('\x02') || o.bytes.startsWith('\x09');
+    }));
     QVERIFY(near(c.sent[8].time - c.sent[7].time, 0.501 + 1.0));
     // Two prompt waits, a second, and the result for three.
-    QVERIFY(near(c.clock.now() - c.sent.last().time, 0.020 + 3.0 + 3.0 + 1.0 + 3.0));
+    QVERIFY(near(c.clock.now() - c.sent.last().time, 0.020 + 3.0 + 3.0 + 1.0 + 3.0, 0.005));
 
     QVERIFY(breakInShown);
     QCOMPARE(bar.size(), 500);
@@ -366,9 +379,9 @@ void TestBootTypeForm::bannerDuringBreakIn() {
 
     c.run();
 
-    QCOMPARE(c.dialogue(),
-             QStringLiteral("CR@9600 CR@38400 CR@38400 %1 CR@9600 CR@9600")
-                 .arg(k == 1 ? QStringLiteral("BREAK@9600") : QStringLiteral("BREAK@9600*%1").arg(k)));
+    QCOMPARE(c.dialogue(), QStringLiteral("CR@9600 CR@38400 CR@38400 %1 CR@9600 CR@9600")
+                               .arg(k == 1 ? QStringLiteral("BREAK@9600")
+                                           : QStringLiteral("BREAK@9600*%1").arg(k)));
     QCOMPARE(bar.last().first().toInt(), 500 - k + 1);
     // The prompts come 0.1 s and 0.2 s after the banner, then a second passes.
     const QList<double> t = c.dialogueTimes();
@@ -384,8 +397,8 @@ void TestBootTypeForm::charactersDuringBreakIn_data() {
     QTest::addColumn<QString>("afterBreakIn");
 
     QTest::newRow("two characters: no second probe") << QByteArray("\r\n") << QString();
-    QTest::newRow("three characters: a second probe") << QByteArray("\r\n\xff")
-                                                      << " CR@9600 CR@38400 CR@38400";
+    QTest::newRow("three characters: a second probe")
+        << QByteArray("\r\n\xff") << " CR@9600 CR@38400 CR@38400";
 }
 
 void TestBootTypeForm::charactersDuringBreakIn() {

@@ -8,6 +8,7 @@
 #include "Dialogs.h"
 #include "FakePort.h"
 #include "ModuleValues.h"
+#include "ProgramFolder.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "Twips.h"
@@ -61,8 +62,9 @@ void answerEverything(FakePort& port) {
         const bool write = frame.at(5) == '1';
         port.arrive(write ? QByteArray("\x02\x80\x06\x03"
                                        "00")
-                          : QByteArray("\x02\x80") + frame.mid(2, 3) + "01\x03"
-                                                                       "00");
+                          : QByteArray("\x02\x80") + frame.mid(2, 3) +
+                                "01\x03"
+                                "00");
     });
 }
 
@@ -93,6 +95,7 @@ private slots:
     void init();
     void cleanup();
 
+    void programFolder();
     void options_data();
     void options();
     void installationFaults_data();
@@ -135,6 +138,7 @@ Applications& TestApplications::open(const QString& customer) {
     mv().CurrentCustomer = customer;
     auto port = std::make_unique<SpeedLoggingPort>(m_clock);
     m_port = port.get();
+    m_port->setPortOpen(false); // as a port is before the dialog opens it
     m_dialog = std::make_unique<Applications>(nullptr, std::move(port));
     m_dialog->load();
     m_dialog->show();
@@ -148,7 +152,17 @@ void TestApplications::choose(const QString& model) {
     QFAIL(qPrintable("no option " + model));
 }
 
-void TestApplications::clickOk() { m_dialog->findChild<QToolButton*>("cmdOK")->click(); }
+void TestApplications::clickOk() {
+    m_dialog->findChild<QToolButton*>("cmdOK")->click();
+}
+
+void TestApplications::programFolder() {
+    QCOMPARE(platform::programFolder(), m_env->programFolder());
+    saveSetting("Settings", "ProgramFolder", m_env->programFolder() + "/");
+    QCOMPARE(platform::programFilePath("config.cfg"), m_env->programFolder() + "/config.cfg");
+    deleteSetting("Settings", "ProgramFolder");
+    QCOMPARE(platform::programFolder(), QCoreApplication::applicationDirPath());
+}
 
 void TestApplications::options_data() {
     QTest::addColumn<QByteArray>("config");
@@ -160,12 +174,11 @@ void TestApplications::options_data() {
     QTest::addColumn<QStringList>("entrySections");
 
     QTest::newRow("three entries: 680 higher, everything below 720 lower")
-        << fixture("three-entries.cfg") << "1349"
-        << QStringList{"Pump 700", "MX40", "415 / 627"} << 4835 << 1920 << "2"
-        << QStringList{"TAGS_FULL", "TAGS_FULL", "TAGS_KEYED"};
-    QTest::newRow("one entry: nothing moves") << fixture("one-entry.cfg") << "6472"
-                                              << QStringList{"Pump 700"} << 4155 << 1200 << "0"
-                                              << QStringList{"TAGS_SHORT"};
+        << fixture("three-entries.cfg") << "1349" << QStringList{"Pump 700", "MX40", "415 / 627"}
+        << 4835 << 1920 << "2" << QStringList{"TAGS_FULL", "TAGS_FULL", "TAGS_KEYED"};
+    QTest::newRow("one entry: nothing moves")
+        << fixture("one-entry.cfg") << "6472" << QStringList{"Pump 700"} << 4155 << 1200 << "0"
+        << QStringList{"TAGS_SHORT"};
     QTest::newRow("shipped file, MERIDALLO of four possible")
         << shipped("config.cfg") << "6472" << QStringList{"Pump 700", "Splitter Box"} << 4495
         << 1560 << "3" << QStringList{"TAGS_SHORT", "TAGS_SHORT", "", ""};
@@ -192,7 +205,8 @@ void TestApplications::options() {
     }
     QCOMPARE(twipsGeometry(a).size(), QSize(6510, height));
     QCOMPARE(twipsGeometry(*a.findChild<QWidget*>("cmdOK")).topLeft(), QPoint(2640, okTop));
-    QCOMPARE(twipsGeometry(*a.findChild<QWidget*>("SSComPort")).topLeft(), QPoint(120, okTop + 720));
+    QCOMPARE(twipsGeometry(*a.findChild<QWidget*>("SSComPort")).topLeft(),
+             QPoint(120, okTop + 720));
     QCOMPARE(twipsGeometry(*a.findChild<QWidget*>("Image1")).topLeft(), QPoint(120, okTop + 1560));
     QCOMPARE(twipsGeometry(*a.findChild<QWidget*>("Image2")).topLeft(), QPoint(2280, okTop + 1560));
     QCOMPARE(mv().HeaderCount, headerCount);
@@ -253,23 +267,29 @@ void TestApplications::okWithoutController_data() {
     QTest::addColumn<int>("backupState");
     QTest::addColumn<int>("calibLast");
 
-    QTest::newRow("no model chosen") << "6472" << "" << QByteArray() << QStringList{"Select a device model"}
-                                     << 0 << false << 2 << 0;
+    QTest::newRow("no model chosen")
+        << "6472"
+        << "" << QByteArray() << QStringList{"Select a device model"} << 0 << false << 2 << 0;
     QTest::newRow("window list file missing")
-        << "6472" << "Pump 700" << QByteArray("-") << QStringList{"File: %1/pump700.txt not found"}
-        << 0 << false << 2 << 0;
+        << "6472"
+        << "Pump 700" << QByteArray("-") << QStringList{"File: %1/pump700.txt not found"} << 0
+        << false << 2 << 0;
     QByteArray tooMany;
     for (int i = 0; i <= 1001; ++i)
         tooMany += "210,P" + QByteArray::number(i) + "\r\n";
     QTest::newRow("1002 read records refused before anything is sent")
-        << "6472" << "Pump 700" << tooMany
-        << QStringList{"File: %1/pump700.txt lists 1002 windows to read; at most 1001 can be backed "
+        << "6472"
+        << "Pump 700" << tooMany
+        << QStringList{"File: %1/pump700.txt lists 1002 windows to read; at most 1001 can be "
+                       "backed "
                        "up. Nothing was sent to the controller."}
         << 0 << false << 2 << 0;
-    QTest::newRow("backup declined") << "6472" << "Pump 700" << QByteArray() << QStringList{} << No
-                                     << true << 0 << 0;
+    QTest::newRow("backup declined")
+        << "6472"
+        << "Pump 700" << QByteArray() << QStringList{} << No << true << 0 << 0;
     QTest::newRow("empty list: done without the controller")
-        << "6472" << "Splitter Box" << QByteArray() << QStringList{} << Yes << true << 1 << -1;
+        << "6472"
+        << "Splitter Box" << QByteArray() << QStringList{} << Yes << true << 1 << -1;
 }
 
 void TestApplications::okWithoutController() {
@@ -287,8 +307,8 @@ void TestApplications::okWithoutController() {
         m_env->writeProgramFile("pump700.txt", list);
     if (answer != 0)
         m_env->dialogs.expectMsg(Question, answer);
-    for (const QString& m : messages)
-        m_env->dialogs.expectMsg(m.arg(m_env->programFolder()));
+    for (QString m : messages)
+        m_env->dialogs.expectMsg(m.replace("%1", m_env->programFolder()));
 
     Applications& a = open(customer);
     if (!model.isEmpty())
@@ -327,12 +347,14 @@ void TestApplications::silentController_data() {
     QTest::addColumn<int>("backupState");
 
     const QStringList seven9600(7, "9600");
-    QTest::newRow("backup read: seven probes at 9600")
-        << "6472" << "Pump 700" << Yes << seven9600 << 2;
+    QTest::newRow("backup read: seven probes at 9600") << "6472"
+                                                       << "Pump 700" << Yes << seven9600 << 2;
     QTest::newRow("415 / 627: one at 38400, then seven at 9600")
-        << "6472" << "415 / 627" << Yes << (QStringList{"38400"} + seven9600) << 2;
+        << "3030"
+        << "415 / 627" << Yes << (QStringList{"38400"} + seven9600) << 2;
     QTest::newRow("KALDEN's closing steps: one at 9600, seven alternating")
-        << "1349" << "Pump 700" << No
+        << "1349"
+        << "Pump 700" << No
         << QStringList{"9600", "38400", "9600", "38400", "9600", "38400", "9600", "38400"} << 0;
 }
 

@@ -205,7 +205,9 @@ void TestConfigFile::outsideTheLimits_data() {
                                    << "none of the first 3 section names (counted from the "
                                       "second \"[\") is that of the customer 1349";
     QTest::newRow("customer's section without entries")
-        << "customer-section-empty.cfg" << "1349" << "the customer's section has no device entry";
+        << "customer-section-empty.cfg"
+        << "1349"
+        << "the customer's section has no device entry";
     QTest::newRow("more than H + 1 entries")
         << "too-many-entries.cfg"
         << "1349"

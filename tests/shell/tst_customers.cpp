@@ -22,15 +22,16 @@ namespace {
 
 constexpr int NoAnswer = 0;
 
-template <typename T = QWidget>
-T* child(QWidget& w, const QString& name) {
+template <typename T = QWidget> T* child(QWidget& w, const QString& name) {
     T* c = w.findChild<T*>(name);
     if (!c)
         qFatal("no control %s", qPrintable(name));
     return c;
 }
 
-int top(QWidget& w, const QString& name) { return twipsGeometry(*child(w, name)).y(); }
+int top(QWidget& w, const QString& name) {
+    return twipsGeometry(*child(w, name)).y();
+}
 
 } // namespace
 
@@ -83,18 +84,25 @@ void TestCustomers::optionsByEdition_data() {
 
     const QList<int> design{360, 720, 1080};
     QTest::newRow("KALDEN: only its option, raised")
-        << "1349" << "1" << "Customer" << QList<int>{480, 720, 1080} << 1335 << 240 << 1560
-        << true;
+        << "1349"
+        << "1"
+        << "Customer" << QList<int>{480, 720, 1080} << 1335 << 240 << 1560 << true;
     QTest::newRow("MERIDALLO: only its option, raised")
-        << "6472" << "2" << "Customer" << QList<int>{360, 480, 1080} << 1335 << 240 << 1560
-        << false;
+        << "6472"
+        << "2"
+        << "Customer" << QList<int>{360, 480, 1080} << 1335 << 240 << 1560 << false;
     QTest::newRow("maker's edition: all three, frame higher, the rest lower")
-        << "3030" << "123" << "Customer identification" << design << 1575 << 360 << 1800
-        << false;
-    QTest::newRow("no edition") << "" << "123" << "Customer identification" << design << 1575
-                                << 360 << 1800 << false;
-    QTest::newRow("letter case counts") << "1349 " << "123" << "Customer identification" << design
-                                        << 1575 << 360 << 1800 << false;
+        << "3030"
+        << "123"
+        << "Customer identification" << design << 1575 << 360 << 1800 << false;
+    QTest::newRow("no edition") << ""
+                                << "123"
+                                << "Customer identification" << design << 1575 << 360 << 1800
+                                << false;
+    QTest::newRow("letter case counts")
+        << "1349 "
+        << "123"
+        << "Customer identification" << design << 1575 << 360 << 1800 << false;
 }
 
 void TestCustomers::optionsByEdition() {
@@ -161,8 +169,8 @@ void TestCustomers::ok_data() {
     const int yes = MsgResult::Yes;
     const int no = MsgResult::No;
     QTest::newRow("KALDEN: applications at once") << "3030" << 1 << NoAnswer << true << "1349" << 2;
-    QTest::newRow("KALDEN edition, its own option") << "1349" << 1 << NoAnswer << true << "1349"
-                                                    << 2;
+    QTest::newRow("KALDEN edition, its own option")
+        << "1349" << 1 << NoAnswer << true << "1349" << 2;
     QTest::newRow("MERIDALLO, Yes") << "6472" << 2 << yes << true << "6472" << 2;
     QTest::newRow("MERIDALLO, No: no applications, backup declined")
         << "3030" << 2 << no << false << "6472" << 0;

@@ -44,11 +44,10 @@ void TestWindowList::fields_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("one record per line")
-        << QByteArray("319,PART_NUMBER\r\n323,SERIAL\r\n")
-        << QStringList{"319|PART_NUMBER", "323|SERIAL"};
-    QTest::newRow("write record in brackets") << QByteArray("[108,000004]\r\n")
-                                              << QStringList{"[108|000004]"};
+    QTest::newRow("one record per line") << QByteArray("319,PART_NUMBER\r\n323,SERIAL\r\n")
+                                         << QStringList{"319|PART_NUMBER", "323|SERIAL"};
+    QTest::newRow("write record in brackets")
+        << QByteArray("[108,000004]\r\n") << QStringList{"[108|000004]"};
     QTest::newRow("quotes dropped, commas inside kept")
         << QByteArray("\"320\",\"PUMP, MODEL\"\r\n") << QStringList{"320|PUMP, MODEL"};
     QTest::newRow("blanks before a field skipped, after it dropped")

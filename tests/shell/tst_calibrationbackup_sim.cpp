@@ -1,0 +1,403 @@
+// The calibration backup read against the controller simulator, through the
+// real serial layer: which windows are read and written in which order, at
+// which speed, and what reaches the module-wide values; then one device job
+// from "Device Program" on the main window through both dialogs.
+#include "Applications.h"
+#include "ControllerSim.h"
+#include "Customers.h"
+#include "DeviceJob.h"
+#include "Dialogs.h"
+#include "MainForm.h"
+#include "ModuleValues.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace platform;
+using shell::Applications;
+
+namespace {
+
+const int Yes = MsgResult::Yes;
+const int No = MsgResult::No;
+const QString Question = QStringLiteral("Read the calibration parameters before updating?");
+const QString BackupOk = QStringLiteral("Backup Calibration OK");
+
+QStringList windows(std::initializer_list<int> numbers) {
+    QStringList out;
+    for (int n : numbers)
+        out << QStringLiteral("R%1").arg(n, 3, 10, QLatin1Char('0'));
+    return out;
+}
+
+const QStringList EveryCustomer = windows({319, 323, 325});
+const QStringList KaldenPump = windows({320, 321, 322, 324});
+const QStringList KaldenProcess = windows({326, 327, 328, 329, 335});
+const QStringList Revisions = windows({400, 401, 402, 404, 406, 407});
+const QStringList Probe = windows({0});
+const QStringList Closing{"R000", "W008=0", "W000=0", "R108"};
+
+// The program's side of the line and a controller that knows every window
+// the backup reads.
+struct Rig {
+    TestEnvironment env;
+    ControllerSim sim;
+
+    Rig() {
+        saveSetting("Ports", "COM1", sim.devicePath());
+        saveSetting("Settings", "ProgramFolder", env.programFolder());
+        for (const char* name :
+             {"config.cfg", "pump700.txt", "mx40.txt", "p415.txt", "splitter.txt"}) {
+            QFile f(QStringLiteral(PROGRAM_FOLDER "/") + name);
+            if (!f.open(QIODevice::ReadOnly))
+                qFatal("missing %s", name);
+            env.writeProgramFile(name, f.readAll());
+        }
+        saveSetting("Codes", "UnlockCode", "111111");
+        saveSetting("Codes", "Window949Code", "222222");
+        saveSetting("Codes", "Window506Code", "333333");
+        sim.setFraming(ControllerSim::Framing::Both);
+        sim.setWindow(0, "1");
+        for (int w : {210, 211, 212, 213, 220, 221, 230, 231})
+            sim.setWindow(w, "C" + QByteArray::number(w));
+        for (int w :
+             {319, 320, 321, 322, 323, 324, 325, 327, 328, 329, 335, 400, 401, 402, 404, 406, 407})
+            sim.setWindow(w, "I" + QByteArray::number(w));
+        sim.setWindow(326, ""); // an empty answer keeps the member's earlier text
+        sim.setWindow(108, "000004");
+        mv().BackupState = 2;
+    }
+
+    // What the controller was asked, as "R210" or "W509=1".
+    QStringList requests() const {
+        QStringList out;
+        for (const ControllerSim::Request& r : sim.requests()) {
+            out << QStringLiteral("%1%2").arg(r.kind).arg(r.window, 3, 10, QLatin1Char('0')) +
+                       (r.kind == 'W' ? "=" + QString::fromLatin1(r.data) : QString());
+        }
+        return out;
+    }
+    bool sentOffSpeed() const {
+        for (const ControllerSim::Received& r : sim.transcript())
+            if (!r.atSpeed)
+                return true;
+        return false;
+    }
+};
+
+QList<QRadioButton*> shownOptions(QWidget& w) {
+    QList<QRadioButton*> shown;
+    for (QRadioButton* o : w.findChildren<QRadioButton*>("Option1"))
+        if (o->isVisibleTo(&w))
+            shown << o;
+    return shown;
+}
+
+bool choose(QWidget& dialog, const QString& model) {
+    for (QRadioButton* o : shownOptions(dialog))
+        if (o->text() == model) {
+            o->setChecked(true);
+            return true;
+        }
+    return false;
+}
+
+void clickOk(QWidget& dialog) {
+    dialog.findChild<QToolButton*>("cmdOK")->click();
+}
+
+} // namespace
+
+class TestCalibrationBackupSim : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void meridalloOrder_data();
+    void meridalloOrder();
+    void kaldenByModel_data();
+    void kaldenByModel();
+    void readingStopsEarly_data();
+    void readingStopsEarly();
+    void emptyListFile_data();
+    void emptyListFile();
+    void window108_data();
+    void window108();
+    void refusedFirstClosingProbeIsAnAnswer();
+    void secondOkAfterPortFailureReadsOnce();
+    void deviceProgramToCalibrationRead();
+
+private:
+    // Opens the dialog for the customer and presses OK on the model.
+    Applications& runOk(const QString& customer, const QString& model);
+
+    std::unique_ptr<Rig> m_rig;
+    std::unique_ptr<Applications> m_dialog;
+};
+
+void TestCalibrationBackupSim::init() {
+    m_rig = std::make_unique<Rig>();
+}
+
+void TestCalibrationBackupSim::cleanup() {
+    m_dialog.reset();
+    QVERIFY2(m_rig->env.dialogs.scriptDone(), "a scripted message box was not shown");
+    m_rig.reset();
+}
+
+Applications& TestCalibrationBackupSim::runOk(const QString& customer, const QString& model) {
+    mv().CurrentCustomer = customer;
+    m_dialog = std::make_unique<Applications>();
+    m_dialog->load();
+    m_dialog->show();
+    if (!choose(*m_dialog, model))
+        qFatal("no option %s", qPrintable(model));
+    clickOk(*m_dialog);
+    return *m_dialog;
+}
+
+void TestCalibrationBackupSim::meridalloOrder_data() {
+    QTest::addColumn<bool>("codes");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList list{"W509=1", "R210"};
+    QTest::newRow("codes configured")
+        << true
+        << Probe + QStringList{"W502=111111", "W949=222222", "W506=333333"} + list +
+               QStringList{"W949=222222", "W506=333333"} + EveryCustomer + Revisions;
+    QTest::newRow("codes not configured: their writes skipped")
+        << false << Probe + list + EveryCustomer + Revisions;
+}
+
+void TestCalibrationBackupSim::meridalloOrder() {
+    QFETCH(bool, codes);
+    QFETCH(QStringList, expected);
+    Rig& r = *m_rig;
+    if (!codes)
+        for (const char* key : {"UnlockCode", "Window949Code", "Window506Code"})
+            deleteSetting("Codes", key);
+    r.env.writeProgramFile("pump700.txt", "[509,1]\r\n210,CAL_A\r\n");
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+
+    Applications& a = runOk("6472", "Pump 700");
+    QCOMPARE(r.requests(), expected);
+    QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Information);
+    QVERIFY(!a.isVisible());
+    QCOMPARE(int(mv().BackupState), 1);
+    QCOMPARE(int(mv().CalibLast), 0);
+    QCOMPARE(mv().CalibNames[0], QStringLiteral("CAL_A"));
+    QCOMPARE(mv().CalibValues[0], QStringLiteral("C210"));
+    QCOMPARE(mv().DeviceModel, QStringLiteral("Pump 700"));
+    QCOMPARE(mv().SectionLines[0], QStringLiteral(",ID_PART,"));
+    QCOMPARE(mv().RevisionData.RevPartNumber, QStringLiteral("I319"));
+    QCOMPARE(mv().RevisionData.RevParamListing, QStringLiteral("I407"));
+}
+
+void TestCalibrationBackupSim::kaldenByModel_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("offSpeed");
+    QTest::addColumn<bool>("processData");
+
+    QTest::newRow("Pump 700: every window, closing writes")
+        << "Pump 700" << 9600
+        << Probe + QStringList{"W509=1", "R210", "R211", "R212", "R213", "W509=0"} + EveryCustomer +
+               KaldenPump + KaldenProcess + Revisions + Closing
+        << false << true;
+    QTest::newRow("MX40: no probe, no process data, windows 8 and 0 left alone")
+        << "MX40" << 9600
+        << windows({220, 221}) + EveryCustomer + KaldenPump + Revisions +
+               QStringList{"R000", "R108"}
+        << false << false;
+    QTest::newRow("415 / 627 at 38400: two probes there, closing probe at 9600 unanswered")
+        << "415 / 627" << 38400
+        << Probe + Probe + windows({230, 231}) + EveryCustomer + KaldenPump + Revisions + Closing
+        << true << false;
+    QTest::newRow("415 / 627 silent at 38400 falls back to 9600")
+        << "415 / 627" << 9600
+        << Probe + windows({230, 231}) + EveryCustomer + KaldenPump + Revisions + Closing << true
+        << false;
+}
+
+void TestCalibrationBackupSim::kaldenByModel() {
+    QFETCH(QString, model);
+    QFETCH(int, baud);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, offSpeed);
+    QFETCH(bool, processData);
+    Rig& r = *m_rig;
+    r.sim.setBaudRate(baud);
+    mv().RevisionData.RevOperator = "OLD326";
+    mv().RevisionData.RevLineBench = "OLD327";
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+
+    runOk("1349", model);
+    QCOMPARE(r.requests(), expected);
+    QCOMPARE(r.sentOffSpeed(), offSpeed);
+    QCOMPARE(int(mv().BackupState), 1);
+    QCOMPARE(mv().RevisionData.RevPumpModel, QStringLiteral("I320"));
+    QCOMPARE(mv().RevisionData.RevMechModLevel, QStringLiteral("I324"));
+    QCOMPARE(mv().RevisionData.RevOperator, QStringLiteral("OLD326"));
+    QCOMPARE(mv().RevisionData.RevLineBench, processData ? QStringLiteral("I327") : "OLD327");
+}
+
+void TestCalibrationBackupSim::readingStopsEarly_data() {
+    QTest::addColumn<int>("emptyWindow");
+    QTest::addColumn<int>("refusedWindow");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("lastRequest");
+
+    QTest::newRow("empty value") << 211 << 0 << "Invalid Calibration Data. Parameter CAL_B is empty"
+                                 << "R211";
+    QTest::newRow("listed window refused") << 0 << 211 << "Calibration reading incomplete."
+                                           << "R211";
+    QTest::newRow("revision window refused") << 0 << 400 << "Calibration reading incomplete."
+                                             << "R400";
+}
+
+void TestCalibrationBackupSim::readingStopsEarly() {
+    QFETCH(int, emptyWindow);
+    QFETCH(int, refusedWindow);
+    QFETCH(QString, message);
+    QFETCH(QString, lastRequest);
+    Rig& r = *m_rig;
+    if (emptyWindow)
+        r.sim.setWindow(emptyWindow, "");
+    if (refusedWindow)
+        r.sim.setRefusal(refusedWindow, '5');
+    r.env.writeProgramFile("pump700.txt", "210,CAL_A\r\n211,CAL_B\r\n212,CAL_C\r\n");
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(message);
+
+    Applications& a = runOk("6472", "Pump 700");
+    QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
+    QCOMPARE(r.requests().last(), lastRequest);
+    QCOMPARE(int(mv().BackupState), 2);
+    QVERIFY(!a.isVisible());
+    // The names are stored whatever the reading achieved.
+    QCOMPARE(mv().CalibNames[2], QStringLiteral("CAL_C"));
+}
+
+void TestCalibrationBackupSim::emptyListFile_data() {
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("MERIDALLO: the controller is not asked") << "6472" << QStringList{};
+    QTest::newRow("KALDEN: the closing steps still run") << "1349" << Closing;
+}
+
+void TestCalibrationBackupSim::emptyListFile() {
+    QFETCH(QString, customer);
+    QFETCH(QStringList, expected);
+    Rig& r = *m_rig;
+    mv().CalibLast = 7;
+    r.env.dialogs.expectMsg(Question, Yes);
+
+    Applications& a = runOk(customer, "Splitter Box");
+    QCOMPARE(r.requests(), expected);
+    QCOMPARE(int(mv().CalibLast), -1);
+    QCOMPARE(int(mv().BackupState), 1);
+    QVERIFY(!a.isVisible());
+}
+
+void TestCalibrationBackupSim::window108_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("000006 becomes 000004") << QByteArray("000006") << true;
+    QTest::newRow("000004 stays") << QByteArray("000004") << false;
+    QTest::newRow("any other text stays") << QByteArray("0000060") << false;
+}
+
+void TestCalibrationBackupSim::window108() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, rewritten);
+    Rig& r = *m_rig;
+    r.sim.setWindow(108, text);
+    r.env.dialogs.expectMsg(Question, No);
+
+    runOk("1349", "Pump 700");
+    QCOMPARE(r.requests(), Closing + (rewritten ? QStringList{"W108=000004"} : QStringList{}));
+    QCOMPARE(int(mv().BackupState), 0);
+}
+
+void TestCalibrationBackupSim::refusedFirstClosingProbeIsAnAnswer() {
+    Rig& r = *m_rig;
+    r.sim.setRefusal(0, '2');
+    r.env.dialogs.expectMsg(Question, No);
+    r.env.dialogs.expectMsg("Unknown window:WIN 000"); // the write to window 0, with messages on
+
+    runOk("1349", "Pump 700");
+    QCOMPARE(r.requests(), Closing);
+    QVERIFY(!r.sentOffSpeed());
+}
+
+void TestCalibrationBackupSim::secondOkAfterPortFailureReadsOnce() {
+    Rig& r = *m_rig;
+    saveSetting("Ports", "COM1", r.env.programFolder() + "/no-such-device");
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg("Port COM1 already open");
+
+    Applications& a = runOk("6472", "Pump 700");
+    QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
+    QVERIFY(a.isVisible());
+    QCOMPARE(int(mv().BackupState), 2);
+    QVERIFY(a.findChild<QWidget*>("cmdOK")->isEnabled());
+
+    saveSetting("Ports", "COM1", r.sim.devicePath());
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+    clickOk(a);
+    QCOMPARE(r.requests().count("R210"), 1);
+    QCOMPARE(r.requests().count("W509=1"), 1);
+    QCOMPARE(int(mv().CalibLast), 3);
+    QVERIFY(!a.isVisible());
+}
+
+void TestCalibrationBackupSim::deviceProgramToCalibrationRead() {
+    Rig& r = *m_rig;
+    saveSetting("Settings", "Customer", "3030");
+    shell::deviceJobWindows() = {};
+    shell::deviceJobWindows().showCustomers = shell::showCustomers;
+    QStringList modals;
+    r.env.dialogs.onModal([&](QDialog& d) {
+        modals << d.objectName();
+        if (d.objectName() == "Customers")
+            d.findChild<QRadioButton*>("Option1")->setChecked(true);
+        else if (!choose(d, "Pump 700"))
+            return int(QDialog::Rejected);
+        clickOk(d);
+        return d.result();
+    });
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+
+    auto* main = new shell::MainForm;
+    main->load();
+    main->show();
+    main->findChild<QToolButton*>("CmdProg")->click();
+
+    QCOMPARE(modals, (QStringList{"Customers", "Applications"}));
+    const QStringList expected = Probe +
+                                 QStringList{"W509=1", "R210", "R211", "R212", "R213", "W509=0"} +
+                                 EveryCustomer + KaldenPump + KaldenProcess + Revisions + Closing;
+    QCOMPARE(r.requests(), expected);
+    QCOMPARE(int(mv().BackupState), 1);
+    QCOMPARE(mv().DeviceModel, QStringLiteral("Pump 700"));
+    QCOMPARE(mv().CalibValues[3], QStringLiteral("C213"));
+    // No bootloader check yet: the job ends at the main window with the edition restored.
+    QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
+    shell::deviceJobWindows() = {};
+    delete main;
+}
+
+QTEST_MAIN(TestCalibrationBackupSim)
+#include "tst_calibrationbackup_sim.moc"

@@ -1,0 +1,116 @@
+// The simulated bootloader, seen from the program's side of the line.
+#include "BootloaderSim.h"
+#include "ModuleValues.h"
+#include "SerialCommPort.h"
+#include "Settings.h"
+#include "TestEnvironment.h"
+#include "WindowProtocol.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using Running = BootloaderSim::Running;
+
+namespace {
+
+const QByteArray BreakIn = QByteArrayLiteral("\x99\xB5\x12\x5C");
+
+struct Line {
+    TestEnvironment env;
+    BootloaderSim boot;
+    platform::SerialCommPort port;
+
+    Line() {
+        platform::saveSetting("Ports", "COM1", boot.sim().devicePath());
+        port.setCommPort(1);
+        port.setPortOpen(true);
+    }
+    // Everything that comes within `ms` of the last byte.
+    QByteArray collect(int ms) {
+        QByteArray bytes;
+        while (port.waitForInput(ms))
+            bytes += port.input();
+        return bytes;
+    }
+};
+
+} // namespace
+
+class TestBootloaderSim : public QObject {
+    Q_OBJECT
+private slots:
+    void whatAnswers_data();
+    void whatAnswers();
+    void breakInCatchesTheBootloader();
+    void speedMenuMovesTheLine();
+};
+
+void TestBootloaderSim::whatAnswers_data() {
+    QTest::addColumn<Running>("running");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<bool>("dialogue");
+
+    QTest::newRow("powered off") << Running::Nothing << false << false;
+    QTest::newRow("application") << Running::Application << true << false;
+    QTest::newRow("bootloader") << Running::Bootloader << false << true;
+    QTest::newRow("both") << Running::Both << true << true;
+}
+
+// A Halvorn request ends in CR too: only the CR outside it is the dialogue's.
+void TestBootloaderSim::whatAnswers() {
+    QFETCH(Running, running);
+    QFETCH(bool, windows);
+    QFETCH(bool, dialogue);
+    Line l;
+    l.boot.setRunning(running);
+    l.boot.sim().setFraming(ControllerSim::Framing::Both);
+    l.boot.sim().setWindow(503, "7");
+    mv().HalvornMode = true;
+
+    l.port.output(BuildReadFrame(503));
+    QCOMPARE(l.collect(100).contains("5030"
+                                     "7"),
+             windows);
+    l.port.output("\r");
+    QCOMPARE(l.collect(100), dialogue ? BootloaderSim::DefaultMenu : QByteArray());
+    QCOMPARE(l.boot.dialogue(), QString("CR@9600"));
+}
+
+void TestBootloaderSim::breakInCatchesTheBootloader() {
+    Line l;
+    l.boot.setRunning(Running::Nothing);
+    l.boot.powerOnAtBreakIn(2);
+
+    l.port.output(BreakIn);
+    QCOMPARE(l.collect(100), QByteArray());
+    l.port.output(BreakIn);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(l.port.waitForInput(1000));
+    QCOMPARE(l.port.input(), BootloaderSim::DefaultBanner);
+    for (int i = 1; i <= BootloaderSim::PromptsAfterBreakIn; ++i) {
+        QVERIFY(l.port.waitForInput(1000));
+        QCOMPARE(l.port.input(), BootloaderSim::DefaultPrompt);
+        QVERIFY(timer.elapsed() >= i * BootloaderSim::PromptGapMs - 5);
+    }
+    QCOMPARE(l.boot.running(), Running::Bootloader);
+    QCOMPARE(l.boot.breakInsHeard(), 2);
+    QCOMPARE(l.boot.dialogue(), QString("BREAK@9600 BREAK@9600"));
+}
+
+void TestBootloaderSim::speedMenuMovesTheLine() {
+    Line l;
+    l.boot.setRunning(Running::Bootloader);
+
+    l.port.output("c");
+    QCOMPARE(l.collect(100), BootloaderSim::DefaultSpeedMenu);
+    l.port.output("2");
+    QTRY_VERIFY(l.boot.dialogue().endsWith("2@9600")); // and the bootloader has moved
+    l.port.setSettings("38400,N,8,1");
+    l.port.output("\r");
+    QCOMPARE(l.collect(100), BootloaderSim::DefaultMenu);
+    QCOMPARE(l.boot.dialogue(), QString("c@9600 2@9600 CR@38400"));
+}
+
+QTEST_MAIN(TestBootloaderSim)
+#include "tst_bootloadersim.moc"
