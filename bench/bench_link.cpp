@@ -3,6 +3,7 @@
 // waiting, and the delay from a reply's last byte to ReadWindow returning.
 #include "Clock.h"
 #include "ControllerSim.h"
+#include "CpuTime.h"
 #include "ModuleValues.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -22,14 +22,6 @@ constexpr int TimedReads = 50;
 // The simulator holds each reply back this long, so that ReadWindow is
 // already waiting when it comes, as with a real controller.
 constexpr int ReplyDelayMs = 20;
-
-// CPU time of this thread only: the simulator serves in a thread of its own.
-double threadCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void benchSilentController(ControllerSim& sim, platform::CommPort& port) {
     sim.setSilent(true);

@@ -2,6 +2,7 @@
 // against the controller simulator on a pseudo-terminal.
 #include "BootPrompt.h"
 #include "ControllerSim.h"
+#include "CpuTime.h"
 #include "ModuleValues.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
@@ -11,20 +12,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace platform;
 using Framing = ControllerSim::Framing;
 
 namespace {
-
-// CPU time this thread has used (the simulator serves in a thread of its own).
-double threadCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // The program's side: settings, dialogs and an open port on the simulator.
 struct SimLink {

@@ -1,4 +1,5 @@
 #include "ControllerSim.h"
+#include "CpuTime.h"
 #include "Dialogs.h"
 #include "RuntimeError.h"
 #include "SerialCommPort.h"
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QThread>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -31,12 +31,6 @@ struct SimPort {
     }
     void open() { port.setPortOpen(true); }
 };
-
-double threadCpuSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 // Waits, without running events, until the kernel holds n bytes for the program.
 bool reachesProgram(const ControllerSim& sim, int n) {
