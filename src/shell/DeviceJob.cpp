@@ -39,8 +39,9 @@ void DeviceJob::run() {
     }
 
     runStep(windows.checkBootloader, m_mainForm);
-    if (mv().BootType == QStringLiteral("NEWBOOT")) {
-        runStep(windows.showProgramForm, m_mainForm);
+    // The programming window ends the job itself; without it the job ends here.
+    if (mv().BootType == QStringLiteral("NEWBOOT") && windows.showProgramForm) {
+        windows.showProgramForm(m_mainForm);
         return;
     }
     endAtMainForm();

@@ -4,8 +4,6 @@
 #include "DeviceJob.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
-#include "RuntimeError.h"
-#include "SerialCommPort.h"
 #include "ShortPauseClock.h"
 #include "WindowProtocol.h"
 
@@ -224,6 +222,7 @@ void TestBootCheckSim::deviceAddress() {
         QCOMPARE(mv().BootType, QString());
         QCOMPARE(c.boot.dialogue(), QString());
         QVERIFY(c.label("SSComPort").text().isEmpty());
+        QVERIFY(c.portFree()); // left open by the failure, closed by the unload
     } else {
         // The next request carries the new address (the simulator at 0 ignores it).
         QVERIFY(c.boot.sim().receivedBytes().contains(readFrame(999, address, false)));
@@ -382,13 +381,7 @@ void TestBootCheckSim::deviceJob() {
     };
     windows.showProgramForm = [&](QWidget&) {
         programmingShown = true;
-        platform::SerialCommPort next; // the next window's own port
-        next.setCommPort(1);
-        try {
-            next.setPortOpen(true);
-            portFree = true;
-        } catch (const platform::RuntimeError&) {
-        }
+        portFree = CheckOnSim::portFree();
     };
     mv().CurrentCustomer = "1349";
 

@@ -38,6 +38,7 @@ private slots:
     void deviceJobWithoutWindowsIsAbandoned();
     void deviceJobPath_data();
     void deviceJobPath();
+    void bootloaderFoundWithoutProgrammingWindowEndsAtMainForm();
     void secondDeviceProgramDuringJobIsIgnored();
     void unexpectedErrorInJobIsShownAndJobEnds();
 
@@ -323,6 +324,23 @@ void TestStartup::deviceJobPath() {
     QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
     QCOMPARE(ran, steps);
     QCOMPARE(mv().CurrentCustomer, customerAfter);
+    QVERIFY(main->isVisible());
+}
+
+// Until the programming window is plugged in, a job that found a bootloader
+// ends like any other: the stored edition is current again.
+void TestStartup::bootloaderFoundWithoutProgrammingWindowEndsAtMainForm() {
+    MainForm* main = startMainForm();
+    shell::deviceJobWindows() = {
+        [](QWidget&) {
+            mv().CurrentCustomer = "6472";
+            mv().BackupState = 1;
+        },
+        [](QWidget&) { mv().BootType = "NEWBOOT"; },
+        {},
+    };
+    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QCOMPARE(mv().CurrentCustomer, QString("1349"));
     QVERIFY(main->isVisible());
 }
 
