@@ -217,13 +217,20 @@ QString BootCheck::PowerOnDetect() {
 
 QByteArray BootCheck::sendBreakIn() {
     QByteArray received;
+    double noted = platform::clock().now();
     for (int counter = BreakInCycles; counter >= 1; --counter) {
         // A port lost under the loop takes nothing more: the cycles left are pointless.
         if (!m_port.portOpen())
             break;
-        const double noted = platform::clock().now();
+        // Each sequence is due one period after the one before, so the time a
+        // pass spends reading and painting is made up instead of adding up.
+        // A pass late by a whole period starts the schedule afresh.
+        const double now = platform::clock().now();
+        if (now - noted >= BreakInPeriodMs / 1000.0)
+            noted = now;
         send(BreakInSequence);
         pauseUntil(noted, BreakInPeriodMs);
+        noted += BreakInPeriodMs / 1000.0;
         received += m_port.input();
         m_display.setBreakInCount(counter);
         if (holdsBanner(QString::fromLatin1(received)))
