@@ -1,8 +1,6 @@
 #include "Artwork.h"
-#include "BootTypeForm.h"
-#include "Customers.h"
-#include "DeviceJob.h"
 #include "Dialogs.h"
+#include "JobWindows.h"
 #include "PresentationForm.h"
 
 #include <QApplication>
@@ -12,8 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::ProgramTitle);
     QApplication::setWindowIcon(QIcon(shell::Picture::Emblem));
-    shell::deviceJobWindows().showCustomers = shell::showCustomers;
-    shell::deviceJobWindows().checkBootloader = programming::checkBootloader;
+    programming::plugDeviceJobWindows();
 
     auto* splash = new shell::PresentationForm;
     splash->load();

@@ -1,7 +1,9 @@
 #include "Twips.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QVariant>
-#include <QWidget>
 #include <cmath>
 
 namespace platform {
@@ -13,6 +15,9 @@ constexpr const char* LeftKey = "twipsLeft";
 constexpr const char* TopKey = "twipsTop";
 constexpr const char* WidthKey = "twipsWidth";
 constexpr const char* HeightKey = "twipsHeight";
+
+// The smallest font a caption is shrunk to.
+constexpr int MinCaptionPixels = 8;
 
 int stored(const QWidget& widget, const char* key, int pixels) {
     const QVariant v = widget.property(key);
@@ -50,6 +55,15 @@ QRect twipsGeometry(const QWidget& widget) {
     const QRect px = widget.geometry();
     return {stored(widget, LeftKey, px.x()), stored(widget, TopKey, px.y()),
             stored(widget, WidthKey, px.width()), stored(widget, HeightKey, px.height())};
+}
+
+void fitCaption(QLabel& label) {
+    QFont font = label.font();
+    int pixels = QFontInfo(font).pixelSize();
+    const int width = label.contentsRect().width();
+    while (pixels > MinCaptionPixels && QFontMetrics(font).horizontalAdvance(label.text()) > width)
+        font.setPixelSize(--pixels);
+    label.setFont(font);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <QRect>
 
+class QLabel;
 class QWidget;
 
 namespace platform {
@@ -22,5 +23,11 @@ PLATFORM_EXPORT void resizeTwips(QWidget& widget, int width, int height);
 // The twips last given above (left, top, width, height); a widget never
 // placed in twips reports its pixel geometry converted.
 PLATFORM_EXPORT QRect twipsGeometry(const QWidget& widget);
+
+// A caption keeps the width its layout gives it. Fonts differ from system to
+// system: when the text does not fit in the label's font, the font is made
+// smaller until it does (down to a legible size). Call it once the label is
+// placed.
+PLATFORM_EXPORT void fitCaption(QLabel& label);
 
 } // namespace platform

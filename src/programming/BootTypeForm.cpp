@@ -60,6 +60,8 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     platform::setTwipsGeometry(*SSBootType, 240, 360, 5295, 615);
     LabelProtocol = makeLabel(SSPanel1, "LabelProtocol", QStringLiteral("Communication Protocol:"));
     platform::setTwipsGeometry(*LabelProtocol, 240, 1080, 1935, 255);
+    platform::fitCaption(*LabelType);
+    platform::fitCaption(*LabelProtocol);
     SSComPort = makePanel(SSPanel1, "SSComPort");
     platform::setTwipsGeometry(*SSComPort, 240, 1320, 5295, 735);
 
@@ -75,6 +77,7 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     setBold(*LabelComm, true);
     LabelComm->hide();
     platform::setTwipsGeometry(*LabelComm, 1680, 120, 1935, 255);
+    platform::fitCaption(*LabelComm);
 
     Image1 = shell::makePicture(this, "Image1", shell::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, 2400, 5775, 1275);

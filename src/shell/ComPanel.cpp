@@ -20,6 +20,7 @@ ComPanel::ComPanel(QWidget* parent, int widthTwips) : QLabel(parent) {
     LabelComm->setFont(regular);
     LabelComm->hide();
     platform::setTwipsGeometry(*LabelComm, 2160, 120, 1935, 255);
+    platform::fitCaption(*LabelComm);
 
     ProgressBarComm = new QProgressBar(this);
     ProgressBarComm->setObjectName("ProgressBarComm");

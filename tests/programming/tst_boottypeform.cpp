@@ -223,6 +223,12 @@ void TestBootTypeForm::designState() {
     QCOMPARE(bar.minimum(), 0);
     QCOMPARE(bar.maximum(), 500);
     QVERIFY(bar.isHidden());
+    // The captions show whole within their designed widths, whatever the font.
+    for (const char* name : {"LabelType", "LabelProtocol", "LabelComm"}) {
+        const QLabel& l = c.label(name);
+        QVERIFY2(QFontMetrics(l.font()).horizontalAdvance(l.text()) <= l.contentsRect().width(),
+                 name);
+    }
 }
 
 void TestBootTypeForm::logoRule_data() {

@@ -12,7 +12,6 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
-#include <QFile>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -51,13 +50,7 @@ struct Rig {
     Rig() {
         saveSetting("Ports", "COM1", sim.devicePath());
         saveSetting("Settings", "ProgramFolder", env.programFolder());
-        for (const char* name :
-             {"config.cfg", "pump700.txt", "mx40.txt", "p415.txt", "splitter.txt"}) {
-            QFile f(QStringLiteral(PROGRAM_FOLDER "/") + name);
-            if (!f.open(QIODevice::ReadOnly))
-                qFatal("missing %s", name);
-            env.writeProgramFile(name, f.readAll());
-        }
+        env.copyToProgramFolder(QStringLiteral(PROGRAM_FOLDER));
         saveSetting("Codes", "UnlockCode", "111111");
         saveSetting("Codes", "Window949Code", "222222");
         saveSetting("Codes", "Window506Code", "333333");

@@ -10,12 +10,17 @@ constexpr int FastBaud = 38400;
 
 } // namespace
 
-const QByteArray BootloaderSim::DefaultMenu = QByteArrayLiteral("\r\nNEW Bootloader V1.07\r\n"
-                                                                "E) Erase FLASH\r\n"
-                                                                "P) Program FLASH\r\n"
-                                                                "c) Change speed\r\n"
-                                                                "x. EEPROM commands\r\n"
-                                                                "? ");
+QByteArray BootloaderSim::menuAnswer(const QByteArray& banner, bool speedMenu,
+                                     bool eepromCommands) {
+    QByteArray menu = "\r\n" + banner + "\r\nE) Erase FLASH\r\nP) Program FLASH\r\n";
+    if (speedMenu)
+        menu += "c) Change speed\r\n";
+    if (eepromCommands)
+        menu += "x. EEPROM commands\r\n";
+    return menu + "? ";
+}
+
+const QByteArray BootloaderSim::DefaultMenu = menuAnswer("NEW Bootloader V1.07", true, true);
 const QByteArray BootloaderSim::DefaultSpeedMenu =
     QByteArrayLiteral("\r\n1) 9600 baud\r\n2) 38400 baud\r\n? ");
 const QByteArray BootloaderSim::DefaultBanner = QByteArrayLiteral("\r\nNEW Bootloader V1.07\r\n");

@@ -30,6 +30,10 @@ public:
         Both,        // windows and the dialogue (keeps tests short)
     };
 
+    // The menu answer to CR: the banner line, the commands (with "c)" when
+    // it offers the speed menu, "x." when it offers EEPROM commands), the prompt.
+    static QByteArray menuAnswer(const QByteArray& banner, bool speedMenu, bool eepromCommands);
+
     // The bootloader's usual texts.
     static const QByteArray DefaultMenu;      // NEW banner, "c)" and "x.", prompt
     static const QByteArray DefaultSpeedMenu; // offers "2" (38400 baud)

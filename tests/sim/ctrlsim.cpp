@@ -1,7 +1,8 @@
 // Runs the controller simulator stand-alone, for manual runs of the program
 // without hardware: prints the device to enter as the port's "COM<n>" in the
-// "Ports" settings section, then serves and lists every request until Ctrl-C.
-#include "ControllerSim.h"
+// "Ports" settings section, then serves and lists every request and every
+// byte heard beside them (the bootloader dialogue) until Ctrl-C.
+#include "BootloaderSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -80,6 +81,55 @@ void configure(ControllerSim& sim, const QCommandLineParser& p) {
     sim.setPacing(p.isSet("pacing"));
 }
 
+// Bootloader mode: the bootloader answers its dialogue beside the windows,
+// or, with --break-in, takes over when the target is powered on during the
+// break-in.
+void configureBootloader(BootloaderSim& boot, const QCommandLineParser& p) {
+    const bool bootloader = p.isSet("bootloader");
+    for (const char* option : {"no-eeprom", "no-speed-menu", "break-in"})
+        if (p.isSet(option) && !bootloader)
+            usageError(QStringLiteral("--%1 needs --bootloader").arg(option));
+    if (!bootloader)
+        return;
+    if (p.isSet("silent"))
+        usageError("--silent and --bootloader exclude each other");
+
+    const QString kind = p.value("bootloader");
+    QByteArray banner;
+    if (kind == "NEW")
+        banner = "NEW Bootloader V1.07";
+    else if (kind == "KALDEN")
+        banner = "KALDEN Bootloader V2.31";
+    else
+        usageError("--bootloader takes NEW or KALDEN");
+    boot.setMenu(
+        BootloaderSim::menuAnswer(banner, !p.isSet("no-speed-menu"), !p.isSet("no-eeprom")));
+    boot.setBreakInAnswer("\r\n" + banner + "\r\n", BootloaderSim::DefaultPrompt);
+
+    if (p.isSet("break-in")) {
+        const int k = number(p.value("break-in"), "--break-in");
+        if (k < 1)
+            usageError("--break-in takes a count from 1");
+        boot.powerOnAtBreakIn(k);
+        boot.setRunning(BootloaderSim::Running::Application);
+    } else {
+        boot.setRunning(BootloaderSim::Running::Both);
+    }
+}
+
+// The dialogue's words, a run of equal words as one: "BREAK@9600 x57 CR@9600".
+QString collapsed(const QStringList& words) {
+    QStringList out;
+    for (qsizetype i = 0; i < words.size();) {
+        qsizetype run = 1;
+        while (i + run < words.size() && words[i + run] == words[i])
+            ++run;
+        out << (run > 1 ? QStringLiteral("%1 x%2").arg(words[i]).arg(run) : words[i]);
+        i += run;
+    }
+    return out.join(' ');
+}
+
 QString describe(const ControllerSim::Request& r) {
     const char* framing = r.framing == ControllerSim::Framing::Halvorn ? "halvorn" : "standard";
     return QStringLiteral("%1 window %2 (%3)%4")
@@ -95,7 +145,20 @@ QString describe(const ControllerSim::Request& r) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
-    p.setApplicationDescription("Simulated pump controller on a pseudo-terminal.");
+    p.setApplicationDescription(
+        "Simulated pump controller on a pseudo-terminal. Prints the device to map\n"
+        "as a port (section [Ports], COM1=DEVICE), then lists every request and\n"
+        "every byte heard beside them (the bootloader dialogue).\n"
+        "\n"
+        "Bootloader mode (--bootloader NEW|KALDEN): the bootloader answers its\n"
+        "dialogue beside the application's windows (--window), so a whole device\n"
+        "job runs, from the calibration read to the bootloader check. Its menu\n"
+        "offers the speed menu (\"c)\") and EEPROM commands (\"x.\") unless\n"
+        "--no-speed-menu or --no-eeprom; \"2\" in the speed menu moves the\n"
+        "controller to 38400 baud until ctrlsim restarts. With --break-in K only\n"
+        "the application runs until the K-th break-in sequence powers the target\n"
+        "on; then only the bootloader. --baud 38400 makes a controller that\n"
+        "answers only at 38400 baud (the model \"415 / 627\").");
     p.addHelpOption();
     p.addOptions({
         {"baud", "Line speed it answers at (default 9600).", "N"},
@@ -109,6 +172,10 @@ int main(int argc, char** argv) {
         {"silent", "Answer nothing."},
         {"wrong-checksum", "Send replies with a wrong checksum."},
         {"pacing", "Send at the pace of a real line of its speed."},
+        {"bootloader", "Bootloader mode; its banner: NEW or KALDEN.", "BANNER"},
+        {"no-eeprom", "Bootloader menu without EEPROM commands."},
+        {"no-speed-menu", "Bootloader menu without the speed menu."},
+        {"break-in", "Bootloader only from the K-th break-in sequence on.", "K"},
     });
     p.process(app);
 
@@ -119,17 +186,38 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    ControllerSim sim;
+    // Without bootloader mode the bootloader never comes up: a plain
+    // controller, whose line still shows what it hears beside the windows.
+    BootloaderSim boot;
+    ControllerSim& sim = boot.sim();
     configure(sim, p);
+    configureBootloader(boot, p);
     QTextStream out(stdout);
     out << sim.devicePath() << Qt::endl;
 
     qsizetype shown = 0;
+    qsizetype wordsShown = 0;
+    QString lastDialogue;
+    BootloaderSim::Running running = boot.running();
     const timespec tick{0, 200'000'000};
     while (sigtimedwait(&stop, nullptr, &tick) < 0) {
         const QList<ControllerSim::Request> requests = sim.requests();
         for (; shown < requests.size(); ++shown)
             out << describe(requests[shown]) << Qt::endl;
+        // The dialogue is listed once the line has been quiet for a tick, so
+        // a break-in sequence is never listed half-heard.
+        const QString dialogue = boot.dialogue();
+        const QStringList words = dialogue.split(' ', Qt::SkipEmptyParts);
+        if (dialogue == lastDialogue && words.size() > wordsShown) {
+            out << "heard beside the windows: " << collapsed(words.mid(wordsShown)) << Qt::endl;
+            wordsShown = words.size();
+        }
+        lastDialogue = dialogue;
+        if (boot.running() != running) {
+            running = boot.running();
+            out << "the target is powered on: the bootloader caught break-in "
+                << boot.breakInsHeard() << Qt::endl;
+        }
     }
     return 0;
 }

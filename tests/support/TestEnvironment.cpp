@@ -3,6 +3,7 @@
 #include "ModuleValues.h"
 #include "Settings.h"
 
+#include <QDir>
 #include <QFile>
 
 TestEnvironment::TestEnvironment() {
@@ -10,7 +11,9 @@ TestEnvironment::TestEnvironment() {
     resetModuleValues();
 }
 
-TestEnvironment::~TestEnvironment() { platform::setSettingsFolder(QString()); }
+TestEnvironment::~TestEnvironment() {
+    platform::setSettingsFolder(QString());
+}
 
 QString TestEnvironment::writeProgramFile(const QString& name, const QByteArray& content) const {
     const QString path = m_program.filePath(name);
@@ -18,4 +21,17 @@ QString TestEnvironment::writeProgramFile(const QString& name, const QByteArray&
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
         qFatal("cannot write test file %s", qPrintable(path));
     return path;
+}
+
+void TestEnvironment::copyToProgramFolder(const QString& folder) const {
+    const QDir source(folder);
+    const QStringList names = source.entryList(QDir::Files);
+    if (names.isEmpty())
+        qFatal("no files in %s", qPrintable(folder));
+    for (const QString& name : names) {
+        QFile f(source.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(f.fileName()));
+        writeProgramFile(name, f.readAll());
+    }
 }

@@ -15,6 +15,8 @@ public:
     QString programFolder() const { return m_program.path(); }
     // Writes a file into the program folder and returns its full path.
     QString writeProgramFile(const QString& name, const QByteArray& content) const;
+    // Copies every file of a folder (the shipped examples) into the program folder.
+    void copyToProgramFolder(const QString& folder) const;
 
     ScriptedDialogs dialogs;
 
