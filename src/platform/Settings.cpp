@@ -31,10 +31,11 @@ QString getSetting(const QString& section, const QString& key, const QString& de
     return store().value(fullKey(section, key), defaultValue).toString();
 }
 
-void saveSetting(const QString& section, const QString& key, const QString& value) {
+bool saveSetting(const QString& section, const QString& key, const QString& value) {
     QSettings s = store();
     s.setValue(fullKey(section, key), value);
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 bool hasSetting(const QString& section, const QString& key) {

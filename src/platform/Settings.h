@@ -10,7 +10,9 @@ namespace platform {
 // Every value is text and is written at once.
 PLATFORM_EXPORT QString getSetting(const QString& section, const QString& key,
                                    const QString& defaultValue = QString());
-PLATFORM_EXPORT void saveSetting(const QString& section, const QString& key, const QString& value);
+// False when the value could not be written to the settings file.
+PLATFORM_EXPORT bool saveSetting(const QString& section, const QString& key,
+                                 const QString& value);
 PLATFORM_EXPORT bool hasSetting(const QString& section, const QString& key);
 PLATFORM_EXPORT void deleteSetting(const QString& section, const QString& key);
 

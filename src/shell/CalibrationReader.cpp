@@ -203,10 +203,12 @@ bool CalibrationReader::closingSteps() {
     openPort(SlowLine);
     bool countingDown = false;
     if (probe() == NoReply) {
+        // Failures are skipped only once the count-down has begun; reopening
+        // at 38400 is still a port failure of its own.
+        m_port.setPortOpen(false);
+        m_port.setSettings(FastLine);
+        m_port.setPortOpen(true);
         countingDown = true;
-        skipFailure([this] { m_port.setPortOpen(false); });
-        skipFailure([this] { m_port.setSettings(FastLine); });
-        skipFailure([this] { m_port.setPortOpen(true); });
         m_display.showProbes(true);
         m_display.setProbeBar(ProbeCount, ProbeCount);
         m_display.yieldOnce();

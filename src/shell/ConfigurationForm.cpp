@@ -91,7 +91,11 @@ void ConfigurationForm::on_cmdOK_clicked() {
             MSComm1.setHandshaking(platform::Handshaking::None);
             MSComm1.setSettings(QStringLiteral("9600,N,8,1"));
             MSComm1.setPortOpen(true);
-            platform::saveSetting("Settings", "Port", QString::number(n));
+            // A port that cannot be stored is not chosen: every later window
+            // would open another one.
+            if (!platform::saveSetting("Settings", "Port", QString::number(n)))
+                throw platform::RuntimeError(platform::ErrorKind::PathFileAccess,
+                                             platform::settingsFilePath());
             MSComm1.setPortOpen(false);
         } catch (const platform::RuntimeError&) {
             MSComm1.setPortOpen(false);

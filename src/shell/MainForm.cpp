@@ -84,6 +84,8 @@ void MainForm::load() {
         mv().PasswordMode = QStringLiteral("ModLevel");
     } else {
         mv().PasswordMode = QStringLiteral("Customer");
+        // Should the store refuse it, this run still uses the edition chosen
+        // here; the next start simply counts as a first start again.
         platform::saveSetting("Settings", "Customer", CustomerCodes::Kalden);
         mv().CurrentCustomer = CustomerCodes::Kalden;
         mv().CustomerCode = CustomerCodes::Kalden;

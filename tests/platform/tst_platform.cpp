@@ -14,6 +14,7 @@ class TestPlatform : public QObject {
     Q_OBJECT
 private slots:
     void settingsRoundTrip();
+    void settingsThatCannotBeWrittenAreReported();
     void portDeviceMapping();
     void serialSettingsParse_data();
     void serialSettingsParse();
@@ -26,6 +27,16 @@ void TestPlatform::settingsRoundTrip() {
     saveSetting("Settings", "Port", "3");
     QCOMPARE(getSetting("Settings", "Port", "1"), QString("3"));
     QVERIFY(settingsFilePath().startsWith(env.settingsFolder()));
+}
+
+void TestPlatform::settingsThatCannotBeWrittenAreReported() {
+    TestEnvironment env;
+    QVERIFY(saveSetting("Settings", "Port", "3"));
+    // Not even root can create files there.
+    setSettingsFolder("/proc/self/Korvath");
+    QVERIFY(!saveSetting("Settings", "Port", "4"));
+    setSettingsFolder(env.settingsFolder());
+    QCOMPARE(getSetting("Settings", "Port"), QString("3"));
 }
 
 void TestPlatform::portDeviceMapping() {

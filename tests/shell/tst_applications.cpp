@@ -9,6 +9,7 @@
 #include "FakePort.h"
 #include "ModuleValues.h"
 #include "ProgramFolder.h"
+#include "RuntimeError.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 #include "Twips.h"
@@ -45,15 +46,23 @@ QByteArray fixture(const QString& name) {
     return f.readAll();
 }
 
-// A port on the virtual clock that notes the line speed of every request.
+// A port on the virtual clock that notes the line speed of every request,
+// and that cannot be opened at `refusedSpeed`.
 class SpeedLoggingPort : public FakePort {
 public:
     using FakePort::FakePort;
     void output(const QByteArray& bytes) override {
-        speeds << settings().section(QLatin1Char(','), 0, 0);
+        speeds << speed();
         FakePort::output(bytes);
     }
+    void setPortOpen(bool open) override {
+        if (open && speed() == refusedSpeed)
+            throw RuntimeError(ErrorKind::PortUnavailable, QStringLiteral("refused"));
+        FakePort::setPortOpen(open);
+    }
+    QString speed() const { return settings().section(QLatin1Char(','), 0, 0); }
     QStringList speeds;
+    QString refusedSpeed;
 };
 
 // A controller on the fake port: every read gives "1", every write is taken.
@@ -105,6 +114,7 @@ private slots:
     void mostReadRecordsAreRead();
     void silentController_data();
     void silentController();
+    void closingStepsCannotReopenFast();
 
 private:
     // The dialog with its port on the virtual clock, loaded and shown.
@@ -399,6 +409,23 @@ void TestApplications::silentController() {
     // The last request waits its half second for a reply, then the caption stays 3 s.
     QCOMPARE(qRound((closedAt - m_port->sent().last().time) * 100), 350);
     QCOMPARE(int(mv().BackupState), backupState);
+}
+
+// Before the closing steps' count-down has begun, a port that cannot be
+// reopened at 38400 ends the Click with the port message, the dialog open.
+void TestApplications::closingStepsCannotReopenFast() {
+    m_env->dialogs.expectMsg(Question, No);
+    m_env->dialogs.expectMsg("Port COM1 already open");
+
+    Applications& a = open("1349");
+    m_port->refusedSpeed = "38400";
+    choose("Pump 700");
+    clickOk();
+    QCOMPARE(m_env->dialogs.shown().last().style, MsgStyle::Critical);
+    QCOMPARE(m_port->speeds, QStringList(4, "9600"));
+    QVERIFY(!a.findChild<QProgressBar*>("ProgressBarComm")->isVisibleTo(&a));
+    QVERIFY(a.isVisible());
+    QCOMPARE(int(mv().BackupState), 0);
 }
 
 QTEST_MAIN(TestApplications)
