@@ -33,9 +33,20 @@ QString getSetting(const QString& section, const QString& key, const QString& de
 
 bool saveSetting(const QString& section, const QString& key, const QString& value) {
     QSettings s = store();
-    s.setValue(fullKey(section, key), value);
+    const QString k = fullKey(section, key);
+    const QVariant before = s.value(k);
+    s.setValue(k, value);
     s.sync();
-    return s.status() == QSettings::NoError;
+    if (s.status() == QSettings::NoError)
+        return true;
+    // The value never reached the file: what this run reads stays what the
+    // file holds, not a value the next start would not see.
+    if (before.isValid())
+        s.setValue(k, before);
+    else
+        s.remove(k);
+    s.sync();
+    return false;
 }
 
 bool hasSetting(const QString& section, const QString& key) {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTest>
 #include <QToolButton>
@@ -62,6 +63,7 @@ private slots:
     void okOpensPortStoresItAndCloses_data();
     void okOpensPortStoresItAndCloses();
     void portHeldByAnotherProcessFails();
+    void portThatCannotBeStoredFails();
     void leavingEnablesMainWindow_data();
     void leavingEnablesMainWindow();
 
@@ -232,6 +234,24 @@ void TestConfigurationForm::portHeldByAnotherProcessFails() {
     clickOk();
     QCOMPARE(getSetting("Settings", "Port"), QString("3"));
     QVERIFY(openWindows<ConfigurationForm>().isEmpty());
+}
+
+// A settings folder even root cannot write to (immutable): the port opens, but
+// a number that cannot be stored is not taken as chosen.
+void TestConfigurationForm::portThatCannotBeStoredFails() {
+    ControllerSim sim;
+    saveSetting("Ports", "COM3", sim.devicePath());
+    saveSetting("Settings", "Port", "7");
+    QVERIFY(openForm());
+    combo()->setCurrentIndex(2);
+    const QString folder = m_env->settingsFolder();
+    QCOMPARE(QProcess::execute("chattr", {"+i", folder}), 0);
+    const auto writable = qScopeGuard([&] { QProcess::execute("chattr", {"-i", folder}); });
+    m_env->dialogs.expectMsg(Failure.arg(3));
+    clickOk();
+    QVERIFY(m_env->dialogs.scriptDone());
+    QVERIFY(m_form && m_form->isVisible());
+    QCOMPARE(getSetting("Settings", "Port"), QString("7"));
 }
 
 void TestConfigurationForm::leavingEnablesMainWindow_data() {
