@@ -129,9 +129,13 @@ void BootTypeForm::fail(const platform::RuntimeError& error) {
     // other failure is told as the port the check could not have.
     if (error.kind() == platform::ErrorKind::InvalidPortSetting)
         platform::MsgBox(error.message(), platform::MsgStyle::Critical);
-    else
+    else {
+        // The box's text is fixed; the cause goes to the standard error for
+        // whoever looks into a failing station.
+        qWarning("Bootloader check ended: %s", qPrintable(error.message()));
         platform::MsgBox(QStringLiteral("Port COM%1 already open").arg(MSComm1->commPort()),
                          platform::MsgStyle::Critical);
+    }
 }
 
 void BootTypeForm::unload() {
