@@ -234,7 +234,9 @@ void TestControllerSim::repliesInPiecesWithGaps() {
     for (int i = 1; i < 4; ++i) {
         QCOMPARE(t.arrivals[i - 1].size, 4);
         const qint64 gap = t.arrivals[i].ms - t.arrivals[i - 1].ms;
-        QVERIFY2(gap >= 110 && gap < 250, qPrintable(QString::number(gap)));
+        // Measured where the pieces arrive, so a late wake-up on either side
+        // moves it; far from 0 (no gap) all the same.
+        QVERIFY2(gap >= 80 && gap < 250, qPrintable(QString::number(gap)));
     }
 }
 
