@@ -1,6 +1,7 @@
 #include "Applications.h"
 
 #include "Artwork.h"
+#include "BackupQuestion.h"
 #include "ComPanel.h"
 #include "CommPort.h"
 #include "CustomerCodes.h"
@@ -191,11 +192,7 @@ void Applications::runBackup(int chosen) {
         return;
     }
 
-    const int answer =
-        platform::MsgBox(QStringLiteral("Read the calibration parameters before updating?"),
-                         platform::MsgStyle::YesNo | platform::MsgStyle::Question,
-                         QStringLiteral("Backup Calibration"));
-    if (answer != platform::MsgResult::Yes) {
+    if (!askBackupCalibration()) {
         mv().BackupState = backupstate::Declined;
     } else if (records.isEmpty()) {
         mv().CalibLast = -1;

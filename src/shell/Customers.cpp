@@ -2,6 +2,7 @@
 
 #include "Applications.h"
 #include "Artwork.h"
+#include "BackupQuestion.h"
 #include "CalibrationReader.h"
 #include "ComPanel.h"
 #include "CustomerCodes.h"
@@ -100,11 +101,7 @@ void Customers::on_cmdOK_clicked() {
             showApplications();
         } else {
             mv().CurrentCustomer = Option2->isChecked() ? CustomerCodes::Meridallo : QString();
-            const int answer =
-                platform::MsgBox(QStringLiteral("Read the calibration parameters before updating?"),
-                                 platform::MsgStyle::YesNo | platform::MsgStyle::Question,
-                                 QStringLiteral("Backup Calibration"));
-            if (answer == platform::MsgResult::Yes)
+            if (askBackupCalibration())
                 showApplications();
             else
                 mv().BackupState = backupstate::Declined;

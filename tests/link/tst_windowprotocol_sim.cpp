@@ -148,19 +148,15 @@ void TestWindowProtocolSim::silentController() {
     l.sim.setFraming(Framing::Both); // so that every request is listed
     l.env.dialogs.expectMsg("Timeout on win 008");
     l.env.dialogs.expectMsg("Timeout on win 108");
-    QElapsedTimer t;
-    t.start();
-    const double cpu = threadCpuSeconds();
     QString data;
-    QCOMPARE(ReadWindow(l.port, 8, data), -1);
-    const double used = threadCpuSeconds() - cpu;
-    const qint64 readMs = t.restart();
-    QCOMPARE(WriteWindow(l.port, 108, "000006"), -1);
-    const qint64 writeMs = t.elapsed();
+    const CallCost read = costOf([&] { QCOMPARE(ReadWindow(l.port, 8, data), -1); });
+    const CallCost write = costOf([&] { QCOMPARE(WriteWindow(l.port, 108, "000006"), -1); });
 
-    QVERIFY2(readMs >= 2000 && readMs < 2300, qPrintable(QString::number(readMs)));
-    QVERIFY2(writeMs >= 1000 && writeMs < 1300, qPrintable(QString::number(writeMs)));
-    QVERIFY2(used < 0.1, qPrintable(QString::number(used))); // the waits sleep in the kernel
+    QVERIFY2(read.wallMs >= 2000 && read.wallMs < 2300, qPrintable(QString::number(read.wallMs)));
+    QVERIFY2(write.wallMs >= 1000 && write.wallMs < 1300,
+             qPrintable(QString::number(write.wallMs)));
+    // the waits sleep in the kernel
+    QVERIFY2(read.cpuSeconds < 0.1, qPrintable(QString::number(read.cpuSeconds)));
     const auto kinds = [](const QList<ControllerSim::Request>& rs) {
         QString s;
         for (const ControllerSim::Request& r : rs)
@@ -293,14 +289,10 @@ void TestWindowProtocolSim::vanishingDuringReadWindow() {
     l.sim.vanishIn(200);
     l.env.dialogs.expectMsg(l.lossText());
     l.env.dialogs.expectMsg("Timeout on win 008");
-    QElapsedTimer t;
-    t.start();
-    const double cpu = threadCpuSeconds();
     QString data;
-    QCOMPARE(ReadWindow(l.port, 8, data), -1);
-    const double used = threadCpuSeconds() - cpu;
-    QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
-    QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
+    const CallCost cost = costOf([&] { QCOMPARE(ReadWindow(l.port, 8, data), -1); });
+    QVERIFY2(cost.wallMs < 600, qPrintable(QString::number(cost.wallMs)));
+    QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
     QVERIFY(!l.port.portOpen());
     QVERIFY(l.port.lost());
 }
@@ -311,13 +303,9 @@ void TestWindowProtocolSim::vanishingDuringWaitBootPrompt() {
     l.sim.sendText("NEW Bootloader\r\n");
     l.sim.vanishIn(200);
     l.env.dialogs.expectMsg(l.lossText());
-    QElapsedTimer t;
-    t.start();
-    const double cpu = threadCpuSeconds();
-    QCOMPARE(WaitBootPrompt(l.port), QString());
-    const double used = threadCpuSeconds() - cpu;
-    QVERIFY2(t.elapsed() < 600, qPrintable(QString::number(t.elapsed())));
-    QVERIFY2(used < 0.05, qPrintable(QString::number(used)));
+    const CallCost cost = costOf([&] { QCOMPARE(WaitBootPrompt(l.port), QString()); });
+    QVERIFY2(cost.wallMs < 600, qPrintable(QString::number(cost.wallMs)));
+    QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
     QVERIFY(!l.port.portOpen());
 }
 

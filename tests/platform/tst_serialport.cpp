@@ -193,13 +193,10 @@ void TestSerialPort::openErrorsNameDeviceAndCause() {
 void TestSerialPort::emptyWaitSleepsInTheKernel() {
     SimPort f;
     f.open();
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = threadCpuSeconds();
-    QVERIFY(!f.port.waitForInput(300));
-    const double used = threadCpuSeconds() - cpu;
-    QVERIFY2(wall.elapsed() >= 290, qPrintable(QString::number(wall.elapsed())));
-    QVERIFY2(used < 0.03, qPrintable(QStringLiteral("%1 s of CPU in a 0.3 s wait").arg(used)));
+    const CallCost cost = costOf([&] { QVERIFY(!f.port.waitForInput(300)); });
+    QVERIFY2(cost.wallMs >= 290, qPrintable(QString::number(cost.wallMs)));
+    QVERIFY2(cost.cpuSeconds < 0.03,
+             qPrintable(QStringLiteral("%1 s of CPU in a 0.3 s wait").arg(cost.cpuSeconds)));
 }
 
 void TestSerialPort::vanishedDeviceEndsTheWaitAndIsReportedOnce() {

@@ -5,6 +5,7 @@
 // Input: one byte choosing the customer (its value mod 4: "1349", "6472",
 // the empty code, "3030"), then the file's bytes.
 #include "ConfigFile.h"
+#include "FuzzCheck.h"
 #include "ModuleValues.h"
 
 #include <cstdint>
@@ -15,11 +16,6 @@ using namespace shell;
 namespace {
 
 constexpr std::size_t MaxInput = 64 * 1024;
-
-void require(bool holds) {
-    if (!holds)
-        std::abort();
-}
 
 // Where the customer's entries begin, found by plain counting (independent
 // of the reader): the names between the k-th "[" and "]", k = 2 .. N + 1.

@@ -1,5 +1,6 @@
 // Window list files as they may come: no crash, no hang; records written
 // back with every field quoted read back the same.
+#include "FuzzCheck.h"
 #include "ModuleValues.h"
 #include "WindowList.h"
 
@@ -12,11 +13,6 @@ using namespace shell;
 namespace {
 
 constexpr std::size_t MaxInput = 64 * 1024;
-
-void require(bool holds) {
-    if (!holds)
-        std::abort();
-}
 
 // Quoted fields, one record per line; nullopt when a field holds a quote,
 // which the format cannot carry inside quotes.
