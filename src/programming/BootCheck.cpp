@@ -8,7 +8,7 @@
 #include "ProductCodes.h"
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
-#include "Settings.h"
+#include "SharedNames.h"
 #include "Waits.h"
 #include "WindowProtocol.h"
 
@@ -52,21 +52,6 @@ void pauseUntil(double start, int ms) {
 } // namespace
 
 BootDisplay::~BootDisplay() = default;
-
-int portSetting() {
-    const QString text = platform::getSetting("Settings", "Port", "1");
-    try {
-        const int n = numbers::CInt(text);
-        if (n >= 1 && n <= 255)
-            return n;
-    } catch (const platform::RuntimeError&) {
-    }
-    throw platform::RuntimeError(
-        platform::ErrorKind::InvalidPortSetting,
-        QStringLiteral("The port setting \"%1\" is not a port number: choose the port with "
-                       "Config Program")
-            .arg(text));
-}
 
 QString bootCaption(const QString& answer) {
     qsizetype at = answer.indexOf(KaldenBanner.front());

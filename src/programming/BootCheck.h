@@ -3,14 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "SharedNames.h"
+
 namespace platform {
 class CommPort;
 }
 
 namespace programming {
 
-// BootType once a bootloader answered.
-inline const QString NewBoot = QStringLiteral("NEWBOOT");
 // The two serial settings the bootloader dialogue uses (BootSettings).
 inline const QString SlowSettings = QStringLiteral("9600,N,8,1");
 inline const QString FastSettings = QStringLiteral("38400,N,8,1");
@@ -87,9 +87,5 @@ private:
 // answer its 21 characters, else from the first "N" its 18 (a banner and the
 // four characters after it). RuntimeError when neither letter occurs.
 QString bootCaption(const QString& answer);
-
-// The port number of setting "Port" (default 1). RuntimeError
-// (InvalidPortSetting) naming the setting when it is no port number.
-int portSetting();
 
 } // namespace programming

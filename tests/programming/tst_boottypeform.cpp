@@ -6,6 +6,7 @@
 #include "ModuleValues.h"
 #include "RuntimeError.h"
 #include "Settings.h"
+#include "SharedNames.h"
 #include "TestEnvironment.h"
 #include "Twips.h"
 #include "VirtualClock.h"
@@ -305,10 +306,10 @@ void TestBootTypeForm::portSetting() {
     if (!stored.isNull())
         platform::saveSetting("Settings", "Port", stored);
     if (port < 0) {
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, programming::portSetting());
+        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, ::portSetting());
         return;
     }
-    QCOMPARE(programming::portSetting(), port);
+    QCOMPARE(::portSetting(), port);
 }
 
 void TestBootTypeForm::invalidPortSetting() {
