@@ -3,9 +3,18 @@
 #include "Numbers.h"
 #include "RuntimeError.h"
 #include "Settings.h"
+#include "Text.h"
+
+namespace {
+
+QString portText() {
+    return platform::getSetting("Settings", "Port", "1");
+}
+
+} // namespace
 
 int portSetting() {
-    const QString text = platform::getSetting("Settings", "Port", "1");
+    const QString text = portText();
     try {
         const int n = numbers::CInt(text);
         if (n >= 1 && n <= 255)
@@ -17,4 +26,8 @@ int portSetting() {
         QStringLiteral("The port setting \"%1\" is not a port number: choose the port with "
                        "Config Program")
             .arg(text));
+}
+
+QString portNumberText() {
+    return platform::trimBlanks(portText()).toString();
 }

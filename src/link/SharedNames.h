@@ -55,3 +55,7 @@ inline constexpr std::uint8_t Undecided = 2;
 // once for every window that opens the port. RuntimeError
 // (InvalidPortSetting) naming the setting when it is no port number.
 int portSetting();
+
+// PortNumber as the port captions show it: the text of setting "Port"
+// (default "1") without surrounding blanks.
+QString portNumberText();

@@ -254,4 +254,28 @@ QString Hex(std::int32_t value) {
     return QString::number(bits, 16).toUpper();
 }
 
+std::int64_t CCur(double value) {
+    const double count = roundHalfEven(value * 10000.0);
+    // 2^63 is the first count that does not fit; every double below it does.
+    constexpr double Limit = 9223372036854775808.0;
+    if (!(count >= -Limit && count < Limit))
+        overflow(QStringLiteral("%1 does not fit in a fixed-point number").arg(value, 0, 'g', 17));
+    return static_cast<std::int64_t>(count);
+}
+
+QString StrCur(std::int64_t tenThousandths) {
+    const bool negative = tenThousandths < 0;
+    // In unsigned arithmetic the most negative count has a magnitude too.
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(tenThousandths) : static_cast<std::uint64_t>(tenThousandths);
+    QString text = QString::number(magnitude / 10000);
+    if (const std::uint64_t fraction = magnitude % 10000; fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, u'0');
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        text += u'.' + digits;
+    }
+    return (negative ? u'-' : u' ') + text;
+}
+
 } // namespace numbers

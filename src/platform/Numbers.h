@@ -51,4 +51,13 @@ PLATFORM_EXPORT QString Str(double value);
 // (16-bit for values that fit, else 32-bit): 255 -> "FF", -1 -> "FFFF".
 PLATFORM_EXPORT QString Hex(std::int32_t value);
 
+// Fixed-point numbers with four decimal places, held as a signed 64-bit count
+// of ten-thousandths (parameter values as the download reads them): rounded
+// to the nearest ten-thousandth, halves to even; beyond the count's range is
+// RuntimeError(Overflow).
+PLATFORM_EXPORT std::int64_t CCur(double value);
+// Str of such a number: decimal text without trailing zeros, with a leading
+// blank when not negative (" 1234", "-5", " 2.5").
+PLATFORM_EXPORT QString StrCur(std::int64_t tenThousandths);
+
 } // namespace numbers

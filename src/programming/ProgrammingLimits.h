@@ -20,4 +20,15 @@ inline constexpr int BreakInSettleMs = 1000;
 // More characters than this during the break-in: something answered, probe again.
 inline constexpr int BreakInSilentChars = 2;
 
+// Parameter download in monitor mode.
+// The CRC check's answer is awaited this long after the command.
+inline constexpr int CrcReplyMs = 500;
+// Once the CRC answer began, it is complete after this long without a further
+// character (a CR followed by more is no match).
+inline constexpr int CrcReplyQuietMs = 20;
+// Write and read replies: this long without a character ends the pass.
+inline constexpr int MonitorReplySilenceMs = 2000;
+// Highest EEPROM address the download writes or reads.
+inline constexpr int MonitorLastAddress = 32767;
+
 } // namespace programminglimits

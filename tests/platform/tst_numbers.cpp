@@ -2,6 +2,7 @@
 #include "RuntimeError.h"
 
 #include <QTest>
+#include <cmath>
 #include <optional>
 
 using namespace numbers;
@@ -41,6 +42,8 @@ private slots:
     void wholeNumberOfAnyValue_data();
     void wholeNumberOfAnyValue();
     void strAndHex();
+    void fixedPoint_data();
+    void fixedPoint();
 };
 
 void TestNumbers::lenientVal_data() {
@@ -236,6 +239,37 @@ void TestNumbers::strAndHex() {
     QCOMPARE(Hex(-18944), QString("B600"));
     QCOMPARE(Hex(65536), QString("10000"));
     QCOMPARE(Hex(-32769), QString("FFFF7FFF"));
+}
+
+void TestNumbers::fixedPoint_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<ErrorKind>>("error");
+    const std::optional<ErrorKind> none;
+    QTest::newRow("whole") << 1234.0 << qint64(12340000) << " 1234" << none;
+    QTest::newRow("negative") << -5.0 << qint64(-50000) << "-5" << none;
+    QTest::newRow("zero") << 0.0 << qint64(0) << " 0" << none;
+    QTest::newRow("fraction without trailing zeros") << 2.5 << qint64(25000) << " 2.5" << none;
+    QTest::newRow("small negative fraction") << -0.0625 << qint64(-625) << "-0.0625" << none;
+    QTest::newRow("fifth decimal rounds") << 1.23456 << qint64(12346) << " 1.2346" << none;
+    QTest::newRow("beyond 32 bits") << 281474976710655.0 << qint64(2814749767106550000)
+                                    << " 281474976710655" << none;
+    QTest::newRow("beyond the count") << 1e15 << qint64(0) << QString() << std::optional(ErrorKind::Overflow);
+    QTest::newRow("not a number") << std::nan("") << qint64(0) << QString()
+                                  << std::optional(ErrorKind::Overflow);
+}
+
+void TestNumbers::fixedPoint() {
+    QFETCH(double, value);
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+    QFETCH(std::optional<ErrorKind>, error);
+    std::int64_t got = 0;
+    QCOMPARE(errorOf([&] { got = CCur(value); }), error);
+    QCOMPARE(got, count);
+    if (!error)
+        QCOMPARE(StrCur(got), text);
 }
 
 QTEST_MAIN(TestNumbers)

@@ -1,0 +1,271 @@
+#include "MonitorDownload.h"
+
+#include "Clock.h"
+#include "CommPort.h"
+#include "Dialogs.h"
+#include "ModuleValues.h"
+#include "MonitorListing.h"
+#include "Numbers.h"
+#include "ProgrammingLimits.h"
+#include "RuntimeError.h"
+#include "SharedNames.h"
+#include "Waits.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace programming {
+
+using namespace programminglimits;
+using platform::ErrorKind;
+using platform::RuntimeError;
+
+namespace {
+
+const QString MonitorSettings = lines::Slow;
+const QString Warning = QStringLiteral("Warning");
+const QString ErrorTitle = QStringLiteral("Error");
+const QString CrcInvalid = QStringLiteral("CRC - Invalid Parameter Structure");
+const QString ProceedAnyway = QStringLiteral("Do you want to proceed anyway?");
+const QString BaseLine = QStringLiteral("Indirizzo base = ");
+const QString VerifyHeader =
+    QStringLiteral("Parameter\tParameter file value \tController Value");
+constexpr char Cr = '\r';
+
+// A reply wait that came to its end without the reply.
+class NoReply : public RuntimeError {
+public:
+    explicit NoReply(const QByteArray& command)
+        : RuntimeError(ErrorKind::DeviceIO,
+                       QStringLiteral("The controller did not answer \"%1\" within %2 s.")
+                           .arg(QString::fromLatin1(command))
+                           .arg(MonitorReplySilenceMs / 1000.0)) {}
+};
+
+QString hex4(int value) {
+    return numbers::Hex(value).rightJustified(4, u'0');
+}
+
+int msLeft(double until) {
+    return static_cast<int>(std::ceil((until - platform::clock().now()) * 1000.0));
+}
+
+} // namespace
+
+MonitorDisplay::~MonitorDisplay() = default;
+
+QString programCommandLine() {
+    return QCoreApplication::arguments().mid(1).join(u' ');
+}
+
+MonitorDownload::MonitorDownload(platform::CommPort& port, MonitorDisplay& display,
+                                 QString commandLine)
+    : m_port(port), m_display(display), m_commandLine(std::move(commandLine)) {}
+
+void MonitorDownload::preparePort() {
+    m_port.clearInBuffer();
+    m_port.setInputLen(0);
+    m_port.setCommPort(portSetting());
+    m_port.setHandshaking(platform::Handshaking::None);
+    m_port.setSettings(MonitorSettings);
+}
+
+bool MonitorDownload::openPort() {
+    try {
+        preparePort();
+        if (!m_port.portOpen())
+            m_port.setPortOpen(true);
+        return true;
+    } catch (const RuntimeError& e) {
+        m_port.setPortOpen(false);
+        platform::MsgBox(e.message(), platform::MsgStyle::Critical, ErrorTitle);
+        return false;
+    }
+}
+
+void MonitorDownload::send(const QByteArray& command) {
+    m_port.output(command + Cr);
+}
+
+MonitorDownload::Outcome MonitorDownload::run(const QString& crcText) {
+    if (m_running)
+        return Outcome::Busy;
+    const QScopedValueRollback<bool> busy(m_running, true);
+
+    if (!openPort())
+        return Outcome::Stopped;
+    bool match = false;
+    try {
+        match = crcMatches(crcText);
+    } catch (const RuntimeError& e) {
+        m_port.setPortOpen(false);
+        platform::MsgBox(e.message(), platform::MsgStyle::Critical, ErrorTitle);
+        return Outcome::Stopped;
+    }
+    if (!match) {
+        const bool proceed =
+            m_commandLine == monitortexts::NoCrcSwitch
+                ? platform::MsgBox(CrcInvalid + QStringLiteral("\r\n") + ProceedAnyway,
+                                   platform::MsgStyle::Critical + platform::MsgStyle::YesNo,
+                                   Warning) == platform::MsgResult::Yes
+                : (platform::MsgBox(CrcInvalid, platform::MsgStyle::Critical, Warning), false);
+        m_port.setPortOpen(false);
+        if (!proceed)
+            return Outcome::Stopped;
+    }
+    m_port.setPortOpen(false);
+
+    mv().PortNumber = portNumberText();
+    if (!QFileInfo::exists(mv().ParameterFile)) {
+        platform::MsgBox(QStringLiteral("File: ") + mv().ParameterFile + QStringLiteral(" not found"),
+                         platform::MsgStyle::OkOnly, ErrorTitle);
+        return Outcome::Stopped;
+    }
+    MonitorListing listing;
+    try {
+        listing = readMonitorListing(mv().ParameterFile);
+    } catch (const RuntimeError& e) {
+        platform::MsgBox(QStringLiteral("The parameter listing cannot be downloaded.\r\n") + e.message(),
+                         platform::MsgStyle::Critical, ErrorTitle);
+        return Outcome::Stopped;
+    }
+    m_display.setBarMaximum(static_cast<int>(listing.records.size()));
+
+    if (!openPort())
+        return Outcome::Stopped;
+    int differences = 0;
+    try {
+        programPass(listing);
+        differences = verifyPass(listing);
+    } catch (const RuntimeError& e) {
+        return stop(e.message());
+    }
+
+    if (differences == 0) {
+        m_display.showResult(monitortexts::Pass, monitortexts::Green);
+    } else {
+        m_display.showResult(monitortexts::Fail, monitortexts::Red);
+        m_display.beep();
+    }
+    m_display.showRestart();
+    m_port.setPortOpen(false);
+    return Outcome::Finished;
+}
+
+MonitorDownload::Outcome MonitorDownload::stop(const QString& text) {
+    m_port.setPortOpen(false);
+    // The EEPROM holds an unknown mix of old and new parameters.
+    mv().OperationError = 1;
+    m_display.showResult(monitortexts::Fail, monitortexts::Red);
+    platform::MsgBox(text + QStringLiteral("\r\nThe parameter download stopped."),
+                     platform::MsgStyle::Critical, ErrorTitle);
+    return Outcome::Stopped;
+}
+
+bool MonitorDownload::crcMatches(const QString& crcText) {
+    send('C' + crcText.toUpper().toLatin1());
+    const double sent = platform::clock().now();
+    QByteArray reply;
+    // The answer's first character within CrcReplyMs, then what follows it closely.
+    double until = sent + CrcReplyMs / 1000.0;
+    // A controller that keeps talking cannot hold the check.
+    const double latest = until + CrcReplyQuietMs / 1000.0;
+    for (;;) {
+        m_display.yield();
+        const int left = msLeft(until);
+        if (left <= 0)
+            break;
+        if (m_port.waitForInput(std::min(left, platform::EventSliceMs))) {
+            reply += m_port.input();
+            until = std::min(platform::clock().now() + CrcReplyQuietMs / 1000.0, latest);
+        }
+    }
+    return reply == QByteArray(1, Cr);
+}
+
+QByteArray MonitorDownload::awaitReply(int count, const QByteArray& command) {
+    QByteArray reply = m_port.input();
+    double quietSince = platform::clock().now();
+    while (reply.size() < count) {
+        m_display.yield();
+        const int left = msLeft(quietSince + MonitorReplySilenceMs / 1000.0);
+        if (left <= 0)
+            throw NoReply(command);
+        if (m_port.waitForInput(std::min(left, platform::EventSliceMs))) {
+            reply += m_port.input();
+            quietSince = platform::clock().now();
+        }
+    }
+    return reply;
+}
+
+void MonitorDownload::inviacom(const QString& com) {
+    const QByteArray command = com.toLatin1();
+    send(command);
+    awaitReply(1, command);
+}
+
+std::uint64_t MonitorDownload::readBytes(int lung, int locazione) {
+    std::uint64_t total = 0;
+    int address = locazione;
+    for (int i = lung; i >= 1; --i) {
+        const QByteArray command = 'R' + hex4(address).toLatin1();
+        ++address;
+        send(command);
+        const QByteArray reply = awaitReply(2, command);
+        const double byte = numbers::Val(QStringLiteral("&H") + QString::fromLatin1(reply));
+        if (byte < 0 || byte > 255)
+            throw RuntimeError(ErrorKind::DeviceIO,
+                               QStringLiteral("The controller answered \"%1\" with \"%2\", which is no byte.")
+                                   .arg(QString::fromLatin1(command), QString::fromLatin1(reply).trimmed()));
+        total = total * 256 + static_cast<std::uint64_t>(byte);
+    }
+    return total;
+}
+
+QString MonitorDownload::leggi(int lung, int locazione) {
+    return QString::number(readBytes(lung, locazione));
+}
+
+void MonitorDownload::programPass(const MonitorListing& listing) {
+    m_display.setOperation(monitortexts::ProgramInProgress);
+    int address = listing.base;
+    m_display.addListPar(BaseLine + numbers::Hex(listing.base));
+    int number = 0;
+    for (const MonitorRecord& record : listing.records) {
+        m_display.setBarValue(++number);
+        m_display.addListPar(writeLogLine(address, record));
+        const QString image = byteImage(record.value);
+        for (int digit = 8 - 2 * record.size; digit < 8; digit += 2) {
+            inviacom(QStringLiteral("E") + hex4(address) + image.mid(digit, 2));
+            ++address;
+        }
+    }
+}
+
+int MonitorDownload::verifyPass(const MonitorListing& listing) {
+    m_display.setOperation(monitortexts::VerifyInProgress);
+    int address = listing.base;
+    int differences = 0;
+    m_display.addListParError(VerifyHeader);
+    int number = 0;
+    for (const MonitorRecord& record : listing.records) {
+        m_display.setBarValue(++number);
+        const std::uint64_t bytes = readBytes(record.size, address);
+        address += record.size;
+        const QString listed = numbers::StrCur(record.value).trimmed();
+        const QString read = controllerText(bytes, record.size, record.value < 0);
+        if (listed != read) {
+            m_display.addListParError(differenceLine(record, read));
+            ++differences;
+            mv().OperationError = 1;
+        }
+    }
+    return differences;
+}
+
+} // namespace programming

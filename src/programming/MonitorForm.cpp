@@ -1,0 +1,65 @@
+#include "MonitorForm.h"
+
+#include "Dialogs.h"
+#include "Twips.h"
+
+#include <QListWidget>
+#include <QPointer>
+
+namespace programming {
+
+namespace {
+
+QListWidget* makeList(QWidget* parent, const QString& name, const QString& accessibleName) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setAccessibleName(accessibleName);
+    return list;
+}
+
+// Not owned by anything that outlives the application: discarded on close.
+QPointer<MonitorForm> theForm;
+
+} // namespace
+
+MonitorForm::MonitorForm() {
+    setObjectName("MonitorForm");
+    setWindowTitle(QStringLiteral("Parameter Listing"));
+    setAccessibleName(windowTitle());
+    platform::resizeTwips(*this, 8895, 5865);
+
+    ListPar = makeList(this, "ListPar", QStringLiteral("Write log"));
+    ListPar->setFont(QFont(QStringLiteral("Arial"), 8.25));
+    platform::setTwipsGeometry(*ListPar, 120, 120, 8655, 2790);
+    ListParError = makeList(this, "ListParError", QStringLiteral("Verify differences"));
+    platform::setTwipsGeometry(*ListParError, 120, 3000, 8655, 2595);
+}
+
+void MonitorForm::addListPar(const QString& line) {
+    ListPar->addItem(line);
+}
+
+void MonitorForm::addListParError(const QString& line) {
+    ListParError->addItem(line);
+}
+
+MonitorForm& monitorForm() {
+    if (!theForm)
+        theForm = new MonitorForm;
+    return *theForm;
+}
+
+void showMonitorForm() {
+    platform::dialogs().execModal(monitorForm());
+    unloadMonitorForm();
+}
+
+bool monitorFormLoaded() {
+    return !theForm.isNull();
+}
+
+void unloadMonitorForm() {
+    delete theForm.data();
+}
+
+} // namespace programming
