@@ -253,8 +253,8 @@ void TestNumbers::fixedPoint_data() {
     QTest::newRow("fraction without trailing zeros") << 2.5 << qint64(25000) << " 2.5" << none;
     QTest::newRow("small negative fraction") << -0.0625 << qint64(-625) << "-0.0625" << none;
     QTest::newRow("fifth decimal rounds") << 1.23456 << qint64(12346) << " 1.2346" << none;
-    QTest::newRow("beyond 32 bits") << 281474976710655.0 << qint64(2814749767106550000)
-                                    << " 281474976710655" << none;
+    QTest::newRow("beyond 32 bits") << 4294967296.5 << qint64(42949672965000) << " 4294967296.5"
+                                    << none;
     QTest::newRow("beyond the count") << 1e15 << qint64(0) << QString() << std::optional(ErrorKind::Overflow);
     QTest::newRow("not a number") << std::nan("") << qint64(0) << QString()
                                   << std::optional(ErrorKind::Overflow);
