@@ -51,7 +51,8 @@ QString hex4(int value) {
 }
 
 int msLeft(double until) {
-    return static_cast<int>(std::ceil((until - platform::clock().now()) * 1000.0));
+    // A microsecond of slack keeps rounding noise from adding a whole millisecond.
+    return static_cast<int>(std::ceil((until - platform::clock().now()) * 1000.0 - 1e-3));
 }
 
 } // namespace

@@ -29,7 +29,9 @@ MonitorForm::MonitorForm() {
     platform::resizeTwips(*this, 8895, 5865);
 
     ListPar = makeList(this, "ListPar", QStringLiteral("Write log"));
-    ListPar->setFont(QFont(QStringLiteral("Arial"), 8.25));
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(8.25);
+    ListPar->setFont(arial);
     platform::setTwipsGeometry(*ListPar, 120, 120, 8655, 2790);
     ListParError = makeList(this, "ListParError", QStringLiteral("Verify differences"));
     platform::setTwipsGeometry(*ListParError, 120, 3000, 8655, 2595);
