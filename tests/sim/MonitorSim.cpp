@@ -86,9 +86,11 @@ QByteArray MonitorSim::hear(const QByteArray& collected) {
             m_line.append(c);
             continue;
         }
-        // On a real line the command's last character arrives this late.
+        // On a real line the command's characters (its CR too) take their
+        // time, and so does the reply's first one, which the paced line would
+        // hand over as soon as it leaves; the rest of the reply follows paced.
         if (m_baud > 0)
-            heardAt = m_lineStart + (m_line.size() + 1) * 10.0 / m_baud;
+            heardAt = m_lineStart + (m_line.size() + 2) * 10.0 / m_baud;
         reply += answer(m_line);
         m_line.clear();
     }
