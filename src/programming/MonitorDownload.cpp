@@ -107,18 +107,10 @@ MonitorDownload::Outcome MonitorDownload::run(const QString& crcText) {
         platform::MsgBox(e.message(), platform::MsgStyle::Critical, ErrorTitle);
         return Outcome::Stopped;
     }
-    if (!match) {
-        const bool proceed =
-            m_commandLine == monitortexts::NoCrcSwitch
-                ? platform::MsgBox(CrcInvalid + QStringLiteral("\r\n") + ProceedAnyway,
-                                   platform::MsgStyle::Critical + platform::MsgStyle::YesNo,
-                                   Warning) == platform::MsgResult::Yes
-                : (platform::MsgBox(CrcInvalid, platform::MsgStyle::Critical, Warning), false);
-        m_port.setPortOpen(false);
-        if (!proceed)
-            return Outcome::Stopped;
-    }
+    const bool proceed = match || proceedDespiteCrc();
     m_port.setPortOpen(false);
+    if (!proceed)
+        return Outcome::Stopped;
 
     mv().PortNumber = portNumberText();
     if (!QFileInfo::exists(mv().ParameterFile)) {
@@ -165,6 +157,16 @@ MonitorDownload::Outcome MonitorDownload::stop(const QString& text) {
     platform::MsgBox(text + QStringLiteral("\r\nThe parameter download stopped."),
                      platform::MsgStyle::Critical, ErrorTitle);
     return Outcome::Stopped;
+}
+
+bool MonitorDownload::proceedDespiteCrc() {
+    if (m_commandLine != monitortexts::NoCrcSwitch) {
+        platform::MsgBox(CrcInvalid, platform::MsgStyle::Critical, Warning);
+        return false;
+    }
+    return platform::MsgBox(CrcInvalid + QStringLiteral("\r\n") + ProceedAnyway,
+                            platform::MsgStyle::Critical + platform::MsgStyle::YesNo,
+                            Warning) == platform::MsgResult::Yes;
 }
 
 bool MonitorDownload::crcMatches(const QString& crcText) {

@@ -7,13 +7,11 @@
 
 namespace platform {
 class CommPort;
-class RuntimeError;
 } // namespace platform
 
 namespace programming {
 
 struct MonitorListing;
-struct MonitorRecord;
 
 // Texts and colours the download shows on the programming window.
 namespace monitortexts {
@@ -89,6 +87,8 @@ public:
 
 private:
     bool crcMatches(const QString& crcText);
+    // A mismatch: told; only the "nocrc" command line offers to go on.
+    bool proceedDespiteCrc();
     // Refusals before anything was written: one message, false.
     bool openPort();
     void programPass(const MonitorListing& listing);
