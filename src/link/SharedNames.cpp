@@ -5,7 +5,7 @@
 #include "Settings.h"
 
 int portSetting() {
-    const QString text = platform::getSetting("Settings", "Port", "1");
+    const QString text = platform::getSetting(portsetting::Section, portsetting::Key, "1");
     try {
         const int n = numbers::CInt(text);
         if (n >= 1 && n <= 255)

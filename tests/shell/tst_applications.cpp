@@ -65,6 +65,13 @@ public:
     QString refusedSpeed;
 };
 
+// The product codes of an installation.
+void configureCodes() {
+    saveSetting("Codes", "UnlockCode", "111111");
+    saveSetting("Codes", "Window949Code", "222222");
+    saveSetting("Codes", "Window506Code", "333333");
+}
+
 // A controller on the fake port: every read gives "1", every write is taken.
 void answerEverything(FakePort& port) {
     port.onOutput([&port](const QByteArray& frame) {
@@ -338,6 +345,7 @@ void TestApplications::mostReadRecordsAreRead() {
     m_env->writeProgramFile("pump700.txt", list);
     m_env->dialogs.expectMsg(Question, Yes);
     m_env->dialogs.expectMsg("Backup Calibration OK");
+    configureCodes();
 
     open("6472");
     answerEverything(*m_port);
@@ -422,6 +430,7 @@ void TestApplications::closingStepsCannotReopenFast() {
     choose("Pump 700");
     clickOk();
     QCOMPARE(m_env->dialogs.shown().last().style, MsgStyle::Critical);
+    QCOMPARE(m_env->dialogs.shown().last().informative, QStringLiteral("refused"));
     QCOMPARE(m_port->speeds, QStringList(4, "9600"));
     QVERIFY(!a.findChild<QProgressBar*>("ProgressBarComm")->isVisibleTo(&a));
     QVERIFY(a.isVisible());
