@@ -10,9 +10,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(platform::ProgramTitle);
     QApplication::setWindowIcon(QIcon(shell::Picture::Emblem));
-    programming::plugDeviceJobWindows();
+    // Outlives every window of the run, and goes before the application does.
+    programming::JobWindows jobWindows;
 
-    auto* splash = new shell::PresentationForm;
+    auto* splash = new shell::PresentationForm(jobWindows);
     splash->load();
     splash->show();
     return QApplication::exec();

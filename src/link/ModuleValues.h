@@ -74,6 +74,10 @@ struct ModuleValues {
     QString ProgramHVFile;
 
     std::int32_t SentLines = 0;
+
+    // Settings keys of the product codes found not configured this run: the
+    // operator is warned of each once.
+    QStringList UnsetCodesWarned;
 };
 
 // The program's one instance.

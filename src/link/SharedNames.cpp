@@ -8,7 +8,7 @@
 namespace {
 
 QString portText() {
-    return platform::getSetting("Settings", "Port", "1");
+    return platform::getSetting(portsetting::Section, portsetting::Key, "1");
 }
 
 } // namespace

@@ -51,6 +51,12 @@ inline constexpr std::uint8_t Done = 1;
 inline constexpr std::uint8_t Undecided = 2;
 } // namespace backupstate
 
+// Where the port number is stored; only the port settings window writes it.
+namespace portsetting {
+inline const QString Section = QStringLiteral("Settings");
+inline const QString Key = QStringLiteral("Port");
+} // namespace portsetting
+
 // The port number of setting "Port" in section "Settings" (default 1), read
 // once for every window that opens the port. RuntimeError
 // (InvalidPortSetting) naming the setting when it is no port number.

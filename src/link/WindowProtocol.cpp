@@ -6,6 +6,7 @@
 #include "LinkLimits.h"
 #include "ModuleValues.h"
 #include "RuntimeError.h"
+#include "SharedNames.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -23,14 +24,7 @@ constexpr char HalvornFixed = '\x80';
 constexpr char ReadCommand = '0';
 constexpr char WriteCommand = '1';
 
-constexpr std::int16_t DataReply = 0;
-constexpr std::int16_t NoReply = -1;
-constexpr std::int16_t BadData = -2;
-constexpr std::int16_t Ack = 6;
-constexpr std::int16_t NoSuchWindow = '2';
-constexpr std::int16_t DataTypeError = '3';
-constexpr std::int16_t ValueOutOfRange = '4';
-constexpr std::int16_t WindowDisabled = '5';
+using namespace results;
 
 // Data start at the sixth character of a normalised data reply.
 constexpr int DataOffset = 5;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTextDocument>
 
 namespace platform {
 
@@ -57,9 +58,14 @@ DialogService* current = &realService;
 
 } // namespace
 
-int QtDialogService::msgBox(const QString& text, int style, const QString& title) {
+int QtDialogService::msgBox(const QString& text, int style, const QString& title,
+                            const QString& informative) {
     QMessageBox box(iconOf(style), title.isEmpty() ? ProgramTitle : title, text, buttonsOf(style),
                     QApplication::activeWindow());
+    // Shown as plain text: a cause may quote what came from a device or a file.
+    box.setTextFormat(Qt::PlainText);
+    if (!informative.isEmpty())
+        box.setInformativeText(Qt::convertFromPlainText(informative));
     return resultOf(box.exec());
 }
 
@@ -73,14 +79,20 @@ QString QtDialogService::saveFileName(QWidget* parent, const QString& title, con
     return QFileDialog::getSaveFileName(parent, title, folder, filter);
 }
 
-int QtDialogService::execModal(QDialog& dialog) { return dialog.exec(); }
+int QtDialogService::execModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
-DialogService& dialogs() { return *current; }
+DialogService& dialogs() {
+    return *current;
+}
 
-void setDialogs(DialogService* service) { current = service ? service : &realService; }
+void setDialogs(DialogService* service) {
+    current = service ? service : &realService;
+}
 
-int MsgBox(const QString& text, int style, const QString& title) {
-    return dialogs().msgBox(text, style, title);
+int MsgBox(const QString& text, int style, const QString& title, const QString& informative) {
+    return dialogs().msgBox(text, style, title, informative);
 }
 
 } // namespace platform

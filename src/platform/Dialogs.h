@@ -33,8 +33,10 @@ inline constexpr int No = 7;
 class PLATFORM_EXPORT DialogService {
 public:
     virtual ~DialogService();
-    // title "" means the program's title.
-    virtual int msgBox(const QString& text, int style, const QString& title) = 0;
+    // title "" means the program's title. informative: shown beneath the text
+    // (the cause behind a fixed text), "" for none.
+    virtual int msgBox(const QString& text, int style, const QString& title,
+                       const QString& informative) = 0;
     // Empty result: the operator cancelled.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
@@ -47,7 +49,8 @@ public:
 // The real service: QMessageBox, QFileDialog, QDialog::exec.
 class PLATFORM_EXPORT QtDialogService : public DialogService {
 public:
-    int msgBox(const QString& text, int style, const QString& title) override;
+    int msgBox(const QString& text, int style, const QString& title,
+               const QString& informative) override;
     QString openFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
@@ -63,6 +66,7 @@ PLATFORM_EXPORT void setDialogs(DialogService* service);
 
 // Shorthand for dialogs().msgBox.
 PLATFORM_EXPORT int MsgBox(const QString& text, int style = MsgStyle::OkOnly,
-                           const QString& title = QString());
+                           const QString& title = QString(),
+                           const QString& informative = QString());
 
 } // namespace platform

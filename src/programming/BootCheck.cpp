@@ -26,11 +26,11 @@ const QString KaldenBanner = QStringLiteral("KALDEN Bootloader");
 constexpr int CaptionTail = 4;
 const QByteArray Cr = QByteArrayLiteral("\r");
 
-// The model whose controller may already talk at 38400 baud.
-const QString FastModel = QStringLiteral("415 / 627");
-const QString GuardedCustomer = QStringLiteral("6472");
 // Window 999 reads this while the controller waits for its unlock code.
 const QString Locked = QStringLiteral("000000");
+
+// The check's window reads and writes show no message box.
+constexpr bool Quiet = true;
 
 constexpr std::int16_t PresenceWindow = 0;
 constexpr std::int16_t AddressWindow = 503;
@@ -39,6 +39,31 @@ constexpr std::int16_t UnlockWindow = 999;
 
 bool holdsBanner(const QString& text) {
     return text.contains(NewBanner) || text.contains(KaldenBanner);
+}
+
+// The answer as the operator can read it: control characters by their codes.
+QString shownAnswer(const QString& answer) {
+    if (answer.isEmpty())
+        return QStringLiteral("nothing");
+    QString shown = QStringLiteral("\"");
+    for (QChar c : answer)
+        shown +=
+            c.isPrint() ? QString(c) : QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QChar(u'0'));
+    return shown + u'"';
+}
+
+// Window 503's text as the controller's address; a text that is no 16-bit
+// number is an error naming the window and the text.
+std::int16_t controllerAddress(const QString& data) {
+    try {
+        return numbers::CInt(data);
+    } catch (const platform::RuntimeError& e) {
+        throw platform::RuntimeError(e.kind(),
+                                     QStringLiteral("Controller window %1 (the address) holds "
+                                                    "\"%2\": %3")
+                                         .arg(AddressWindow)
+                                         .arg(data, e.message()));
+    }
 }
 
 // Pauses until `ms` have passed since `start` (at once when they have).
@@ -60,8 +85,12 @@ QString bootCaption(const QString& answer) {
     at = answer.indexOf(NewBanner.front());
     if (at >= 0)
         return answer.mid(at, NewBanner.size() + CaptionTail);
-    throw platform::RuntimeError(platform::ErrorKind::OutOfRange,
-                                 QStringLiteral("No bootloader name in its answer"));
+    throw platform::RuntimeError(
+        platform::ErrorKind::OutOfRange,
+        QStringLiteral("The bootloader's answer holds no name (no \"%1\" and no \"%2\"): %3")
+            .arg(KaldenBanner.front())
+            .arg(NewBanner.front())
+            .arg(shownAnswer(answer)));
 }
 
 BootCheck::BootCheck(platform::CommPort& port, BootDisplay& display)
@@ -87,48 +116,44 @@ void BootCheck::readAnswer() {
     m_bootAnswer = WaitBootPrompt(m_port);
 }
 
-void BootCheck::writeCode(int window, const QString& code) {
-    if (!code.isEmpty())
-        WriteWindow(m_port, static_cast<std::int16_t>(window), code, true);
-}
-
 void BootCheck::readControllerWindows() {
     QString data;
     bool settled = false;
-    if (mv().DeviceModel == FastModel) {
+    if (mv().DeviceModel == models::Model415) {
         m_port.setInputLen(1);
-        preparePort(FastSettings);
+        preparePort(lines::Fast);
         m_port.setPortOpen(true);
-        settled = ReadWindow(m_port, PresenceWindow, data, true) == 0;
+        settled = ReadWindow(m_port, PresenceWindow, data, Quiet) == results::DataReply;
         if (!settled)
             m_port.setPortOpen(false);
     }
     if (!settled) {
         m_port.setInputLen(1);
-        preparePort(SlowSettings);
+        preparePort(lines::Slow);
         m_port.setPortOpen(true);
     }
 
     mv().DeviceAddress = 0;
-    if (ReadWindow(m_port, AddressWindow, data, true) == 0)
-        mv().DeviceAddress = numbers::CInt(data);
+    if (ReadWindow(m_port, AddressWindow, data, Quiet) == results::DataReply)
+        mv().DeviceAddress = controllerAddress(data);
 
-    if (mv().CurrentCustomer == GuardedCustomer)
-        writeCode(GuardWindow, productcodes::Window506Code());
+    if (mv().CurrentCustomer == customers::Meridallo)
+        productcodes::writeCode(m_port, GuardWindow, productcodes::ProductCode::Window506Code,
+                                Quiet);
 
     mv().HalvornMode = false;
-    if (ReadWindow(m_port, UnlockWindow, data, true) == 0 && data == Locked)
-        writeCode(UnlockWindow, productcodes::UnlockCode());
+    if (ReadWindow(m_port, UnlockWindow, data, Quiet) == results::DataReply && data == Locked)
+        productcodes::writeCode(m_port, UnlockWindow, productcodes::ProductCode::UnlockCode, Quiet);
 
     m_port.setPortOpen(false);
     platform::pause(SettleMs);
 }
 
 QString BootCheck::ProbeBootloader() {
-    preparePort(SlowSettings);
+    preparePort(lines::Slow);
     m_port.setPortOpen(true);
     m_port.setInputLen(0);
-    mv().BootSettings = SlowSettings;
+    mv().BootSettings = lines::Slow;
     m_port.input();
     m_bootAnswer.clear();
 
@@ -139,9 +164,9 @@ QString BootCheck::ProbeBootloader() {
         result = NewBoot;
     } else {
         m_port.clearInBuffer();
-        m_port.setSettings(FastSettings);
+        m_port.setSettings(lines::Fast);
         send(Cr);
-        mv().BootSettings = FastSettings;
+        mv().BootSettings = lines::Fast;
         readAnswer();
         if (holdsBanner(m_bootAnswer))
             result = NewBoot;
@@ -149,7 +174,7 @@ QString BootCheck::ProbeBootloader() {
     if (m_bootAnswer.contains(QStringLiteral("x.")))
         mv().EepromByBoot = true;
 
-    if (result == NewBoot && mv().BootSettings != FastSettings &&
+    if (result == NewBoot && mv().BootSettings != lines::Fast &&
         (m_bootAnswer.contains(QStringLiteral("c)")) || m_bootAnswer.contains(QStringLiteral("y"))))
         SpeedMenu();
 
@@ -167,13 +192,13 @@ void BootCheck::SpeedMenu() {
         send(QByteArrayLiteral("2"));
         m_port.setPortOpen(false);
         m_port.clearInBuffer();
-        m_port.setSettings(FastSettings);
+        m_port.setSettings(lines::Fast);
         m_port.setPortOpen(true);
-        mv().BootSettings = FastSettings;
+        mv().BootSettings = lines::Fast;
         platform::pause(SpeedChangeMs);
     } else {
         send(QByteArrayLiteral("1"));
-        mv().BootSettings = SlowSettings;
+        mv().BootSettings = lines::Slow;
     }
 }
 
@@ -184,9 +209,9 @@ QString BootCheck::PowerOnDetect() {
 
     m_display.setBreakInVisible(true);
     m_display.yield();
-    m_port.setSettings(SlowSettings);
+    m_port.setSettings(lines::Slow);
     m_port.setPortOpen(true);
-    mv().BootSettings = SlowSettings;
+    mv().BootSettings = lines::Slow;
     m_display.setBreakInCaption(PowerOnCaption);
 
     const QByteArray received = sendBreakIn();

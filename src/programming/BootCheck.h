@@ -11,9 +11,6 @@ class CommPort;
 
 namespace programming {
 
-// The two serial settings the bootloader dialogue uses (BootSettings).
-inline const QString SlowSettings = QStringLiteral("9600,N,8,1");
-inline const QString FastSettings = QStringLiteral("38400,N,8,1");
 // Sent while the operator powers the target on: the bootloader that catches
 // it stays in charge instead of starting the application.
 inline const QByteArray BreakInSequence = QByteArrayLiteral("\x99\xB5\x12\x5C");
@@ -75,8 +72,6 @@ private:
     void preparePort(const QString& settings);
     void send(const QByteArray& bytes);
     void readAnswer();
-    // Writes a product code to a window; a code not configured is skipped.
-    void writeCode(int window, const QString& code);
 
     platform::CommPort& m_port;
     BootDisplay& m_display;

@@ -125,17 +125,9 @@ void BootTypeForm::showResult() {
 }
 
 void BootTypeForm::fail(const platform::RuntimeError& error) {
-    // A port setting that names no port is the operator's to mend; every
-    // other failure is told as the port the check could not have.
-    if (error.kind() == platform::ErrorKind::InvalidPortSetting)
-        platform::MsgBox(error.message(), platform::MsgStyle::Critical);
-    else {
-        // The box's text is fixed; the cause goes to the standard error for
-        // whoever looks into a failing station.
-        qWarning("Bootloader check ended: %s", qPrintable(error.message()));
-        platform::MsgBox(QStringLiteral("Port COM%1 already open").arg(MSComm1->commPort()),
-                         platform::MsgStyle::Critical);
-    }
+    // The box keeps its fixed text; what went wrong stands beneath it.
+    platform::MsgBox(QStringLiteral("Port COM%1 already open").arg(MSComm1->commPort()),
+                     platform::MsgStyle::Critical, QString(), error.message());
 }
 
 void BootTypeForm::unload() {

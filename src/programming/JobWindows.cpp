@@ -2,15 +2,22 @@
 
 #include "BootTypeForm.h"
 #include "Customers.h"
-#include "DeviceJob.h"
 
 namespace programming {
 
-void plugDeviceJobWindows() {
-    shell::DeviceJobWindows& windows = shell::deviceJobWindows();
-    windows = {};
-    windows.showCustomers = shell::showCustomers;
-    windows.checkBootloader = checkBootloader;
+void JobWindows::showCustomers(QWidget& mainForm) {
+    shell::showCustomers(mainForm);
+}
+
+void JobWindows::checkBootloader(QWidget& mainForm) {
+    programming::checkBootloader(mainForm);
+}
+
+void JobWindows::showProgramForm(QWidget& mainForm) {
+    // INTERIM, until ProgramFormNEW joins this owner (kept by a QPointer,
+    // shown again while a run left it hidden): without the programming window
+    // the job ends at the main window, as after a check without a bootloader.
+    shell::endJobAtMainForm(mainForm);
 }
 
 } // namespace programming

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "DeviceJob.h"
+
 namespace programming {
 
-// Plugs the program's windows into the device job: the customer dialog and
-// the bootloader check. The programming window is not there yet, so a job
-// that finds a bootloader ends at the main window.
-void plugDeviceJobWindows();
+// The program's owner of the device job's windows: the customer dialog, the
+// bootloader check and the programming window.
+class JobWindows : public shell::DeviceJobWindows {
+public:
+    void showCustomers(QWidget& mainForm) override;
+    void checkBootloader(QWidget& mainForm) override;
+    void showProgramForm(QWidget& mainForm) override;
+};
 
 } // namespace programming

@@ -4,7 +4,6 @@
 #include "BackupQuestion.h"
 #include "ComPanel.h"
 #include "CommPort.h"
-#include "CustomerCodes.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ListingBox.h"
@@ -12,6 +11,7 @@
 #include "ProgramFolder.h"
 #include "RuntimeError.h"
 #include "SerialCommPort.h"
+#include "SharedNames.h"
 #include "ShellLimits.h"
 #include "Twips.h"
 #include "Waits.h"
@@ -201,12 +201,12 @@ void Applications::runBackup(int chosen) {
         return;
     }
 
-    if (mv().CurrentCustomer == CustomerCodes::Kalden) {
+    if (mv().CurrentCustomer == customers::Kalden) {
         try {
             if (!m_reader.closingSteps())
                 return checkConnectionFailed();
-        } catch (const platform::RuntimeError&) {
-            return portFailed();
+        } catch (const platform::RuntimeError& e) {
+            return portFailed(e);
         }
     }
     unload();
@@ -227,8 +227,8 @@ bool Applications::backUpCalibration() {
         storeCalibNames(listedRecords());
         MSComm1.setPortOpen(false);
         return true;
-    } catch (const platform::RuntimeError&) {
-        portFailed();
+    } catch (const platform::RuntimeError& e) {
+        portFailed(e);
         return false;
     }
 }
@@ -260,12 +260,13 @@ void Applications::checkConnectionFailed() {
     unload();
 }
 
-void Applications::portFailed() {
+void Applications::portFailed(const platform::RuntimeError& error) {
     // Released, so that the next OK can open it again.
     MSComm1.setPortOpen(false);
     showProbes(false);
+    // The box keeps its fixed text; what went wrong stands beneath it.
     platform::MsgBox(QStringLiteral("Port COM%1 already open").arg(MSComm1.commPort()),
-                     platform::MsgStyle::Critical);
+                     platform::MsgStyle::Critical, QString(), error.message());
 }
 
 void Applications::unload() {

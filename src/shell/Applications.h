@@ -15,7 +15,8 @@ class QToolButton;
 
 namespace platform {
 class ListingBox;
-}
+class RuntimeError;
+} // namespace platform
 
 namespace shell {
 
@@ -54,7 +55,7 @@ private:
     QRadioButton* addOption(int entry);
     int chosenOption() const;
     void checkConnectionFailed();
-    void portFailed();
+    void portFailed(const platform::RuntimeError& error);
     void unload();
 
     void showProbes(bool shown) override;

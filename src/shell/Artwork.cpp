@@ -1,7 +1,7 @@
 #include "Artwork.h"
 
-#include "CustomerCodes.h"
 #include "ModuleValues.h"
+#include "SharedNames.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -35,7 +35,7 @@ QToolButton* makePictureButton(QWidget* parent, const QString& name, const QStri
 }
 
 void applyLogoRule(QWidget& image1, QWidget& image2) {
-    const bool customer = mv().CustomerCode == CustomerCodes::Kalden;
+    const bool customer = mv().CustomerCode == customers::Kalden;
     image2.setVisible(customer);
     image1.setVisible(!customer);
 }

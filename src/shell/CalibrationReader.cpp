@@ -1,13 +1,12 @@
 #include "CalibrationReader.h"
 
 #include "CommPort.h"
-#include "CustomerCodes.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
 #include "Numbers.h"
 #include "ProductCodes.h"
 #include "RuntimeError.h"
-#include "Settings.h"
+#include "SharedNames.h"
 #include "ShellLimits.h"
 #include "WindowProtocol.h"
 
@@ -19,13 +18,12 @@ namespace shell {
 
 namespace {
 
-constexpr std::int16_t DataReply = 0;
-constexpr std::int16_t NoReply = -1;
+using productcodes::ProductCode;
+using results::DataReply;
+using results::NoReply;
+
 constexpr bool Quiet = true;
 constexpr bool Loud = false;
-
-const QString Mx40 = QStringLiteral("MX40");
-const QString Model415 = QStringLiteral("415 / 627");
 
 // An identification or revision window and the member it fills.
 struct IdentificationWindow {
@@ -82,7 +80,7 @@ CalibrationReader::CalibrationReader(platform::CommPort& port, BackupDisplay& di
     : m_port(port), m_display(display) {}
 
 void CalibrationReader::openPort(const QString& settings) {
-    m_port.setCommPort(numbers::CInt(platform::getSetting("Settings", "Port", "1")));
+    m_port.setCommPort(portSetting());
     m_port.setInputLen(1);
     m_port.clearInBuffer();
     m_port.setHandshaking(platform::Handshaking::None);
@@ -113,24 +111,18 @@ bool CalibrationReader::connect() {
     m_display.yieldOnce();
 
     bool open = false;
-    if (mv().DeviceModel == Model415) {
-        openPort(FastLine);
+    if (mv().DeviceModel == models::Model415) {
+        openPort(lines::Fast);
         open = probe() == DataReply;
         if (!open)
             m_port.setPortOpen(false);
     }
     if (!open)
-        openPort(SlowLine);
+        openPort(lines::Slow);
 
-    if (mv().DeviceModel == Mx40)
+    if (mv().DeviceModel == models::Mx40)
         return true;
     return countDown([this] { return probe(); }, [] {});
-}
-
-void CalibrationReader::writeCode(std::int16_t window, const QString& code) {
-    // A code the installation has not configured is not sent.
-    if (!code.isEmpty())
-        WriteWindow(m_port, window, code, Loud);
 }
 
 bool CalibrationReader::readIdentification() {
@@ -144,20 +136,24 @@ bool CalibrationReader::readIdentification() {
         }
         return true;
     };
-    const bool kalden = mv().CurrentCustomer == CustomerCodes::Kalden;
-    const bool processData = mv().DeviceModel != Mx40 && mv().DeviceModel != Model415;
+    const bool kalden = mv().CurrentCustomer == customers::Kalden;
+    const bool processData =
+        mv().DeviceModel != models::Mx40 && mv().DeviceModel != models::Model415;
     return read(EveryCustomer) && (!kalden || read(KaldenPump)) &&
            (!kalden || !processData || read(KaldenProcess)) && read(Revisions);
 }
 
 void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
-    const bool meridallo = mv().CurrentCustomer == CustomerCodes::Meridallo;
+    const bool meridallo = mv().CurrentCustomer == customers::Meridallo;
+    // This reading overwrites the values a complete one left: until it is
+    // complete itself, nothing vouches for them.
+    mv().BackupState = backupstate::Undecided;
     try {
         mv().CalibLast = static_cast<std::int16_t>(readRecordCount(records) - 1);
         if (meridallo) {
-            writeCode(502, productcodes::UnlockCode());
-            writeCode(949, productcodes::Window949Code());
-            writeCode(506, productcodes::Window506Code());
+            productcodes::writeCode(m_port, 502, ProductCode::UnlockCode, Loud);
+            productcodes::writeCode(m_port, 949, ProductCode::Window949Code, Loud);
+            productcodes::writeCode(m_port, 506, ProductCode::Window506Code, Loud);
         }
 
         std::size_t k = 0;
@@ -181,8 +177,8 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
         }
 
         if (meridallo) {
-            writeCode(949, productcodes::Window949Code());
-            writeCode(506, productcodes::Window506Code());
+            productcodes::writeCode(m_port, 949, ProductCode::Window949Code, Loud);
+            productcodes::writeCode(m_port, 506, ProductCode::Window506Code, Loud);
         }
         if (!readIdentification())
             return readingIncomplete();
@@ -194,19 +190,19 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
 
 void CalibrationReader::switchSpeed() {
     skipFailure([this] { m_port.setPortOpen(false); });
-    const bool fast = m_port.settings().toUpper() == QLatin1String(FastLine);
-    skipFailure([this, fast] { m_port.setSettings(fast ? SlowLine : FastLine); });
+    const bool fast = m_port.settings().toUpper() == lines::Fast;
+    skipFailure([this, fast] { m_port.setSettings(fast ? lines::Slow : lines::Fast); });
     skipFailure([this] { m_port.setPortOpen(true); });
 }
 
 bool CalibrationReader::closingSteps() {
-    openPort(SlowLine);
+    openPort(lines::Slow);
     bool countingDown = false;
     if (probe() == NoReply) {
         // Failures are skipped only once the count-down has begun; reopening
         // at 38400 is still a port failure of its own.
         m_port.setPortOpen(false);
-        m_port.setSettings(FastLine);
+        m_port.setSettings(lines::Fast);
         m_port.setPortOpen(true);
         countingDown = true;
         m_display.showProbes(true);
@@ -227,7 +223,7 @@ bool CalibrationReader::closingSteps() {
             run();
     };
 
-    if (mv().DeviceModel != Mx40) {
+    if (mv().DeviceModel != models::Mx40) {
         step([this] { WriteWindow(m_port, 8, QStringLiteral("0"), Loud); });
         step([this] { WriteWindow(m_port, 0, QStringLiteral("0"), Loud); });
     }

@@ -12,13 +12,6 @@ class CommPort;
 
 namespace shell {
 
-// BackupState: how a device job's backup decision stands.
-namespace backupstate {
-inline constexpr std::uint8_t Declined = 0;
-inline constexpr std::uint8_t Done = 1;
-inline constexpr std::uint8_t Undecided = 2;
-} // namespace backupstate
-
 // What the backup read shows while it connects; the applications dialog
 // shows it on its status panel.
 class BackupDisplay {
@@ -53,8 +46,9 @@ public:
     bool connect();
 
     // Writes and reads the listed windows in file order, then the
-    // identification and revision windows; BackupState becomes Done only
-    // when every read gave its text. Never throws.
+    // identification and revision windows. BackupState is Undecided from the
+    // start and becomes Done only when every read gave its text, so an
+    // earlier complete reading never vouches for this one. Never throws.
     void readCalibration(const QList<WindowRecord>& records);
 
     // The KALDEN edition's closing steps: finds the controller at 9600 or,
@@ -71,7 +65,6 @@ private:
                    const std::function<void()>& afterFailure);
     // Closes the port and reopens it at the other speed.
     void switchSpeed();
-    void writeCode(std::int16_t window, const QString& code);
     bool readIdentification();
 
     platform::CommPort& m_port;

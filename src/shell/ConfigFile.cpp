@@ -1,8 +1,8 @@
 #include "ConfigFile.h"
 
-#include "CustomerCodes.h"
 #include "ListingText.h"
 #include "ModuleValues.h"
+#include "SharedNames.h"
 #include "Text.h"
 
 namespace shell {
@@ -72,9 +72,9 @@ bool sectionStartsAt(const QString& text, qsizetype at) {
 
 QString customerCodeOfName(const QString& name) {
     if (name == QLatin1String("KALDEN"))
-        return CustomerCodes::Kalden;
+        return customers::Kalden;
     if (name == QLatin1String("MERIDALLO"))
-        return CustomerCodes::Meridallo;
+        return customers::Meridallo;
     if (name == QLatin1String("ZOQ"))
         return QString();
     return name;

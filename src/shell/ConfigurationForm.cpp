@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "RuntimeError.h"
 #include "Settings.h"
+#include "SharedNames.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -71,7 +72,8 @@ void ConfigurationForm::load() {
     applyLogoRule(*Image1, *Image2);
     for (int i = 0; i < PortCount; ++i)
         Combo232->setItemData(i, platform::deviceForPort(i + 1), Qt::ToolTipRole);
-    Combo232->setCurrentIndex(portListIndex(platform::getSetting("Settings", "Port", "0")));
+    Combo232->setCurrentIndex(
+        portListIndex(platform::getSetting(portsetting::Section, portsetting::Key, "0")));
     if (m_mainForm)
         move(m_mainForm->geometry().center() - rect().center());
 }
@@ -89,19 +91,22 @@ void ConfigurationForm::on_cmdOK_clicked() {
             MSComm1.clearInBuffer();
             MSComm1.setCommPort(n);
             MSComm1.setHandshaking(platform::Handshaking::None);
-            MSComm1.setSettings(QStringLiteral("9600,N,8,1"));
+            MSComm1.setSettings(lines::Slow);
             MSComm1.setPortOpen(true);
             // A port that cannot be stored is not chosen: every later window
             // would open another one.
-            if (!platform::saveSetting("Settings", "Port", QString::number(n)))
-                throw platform::RuntimeError(platform::ErrorKind::PathFileAccess,
-                                             platform::settingsFilePath());
+            if (!platform::saveSetting(portsetting::Section, portsetting::Key, QString::number(n)))
+                throw platform::RuntimeError(
+                    platform::ErrorKind::PathFileAccess,
+                    QStringLiteral("The settings file %1 cannot be written")
+                        .arg(platform::settingsFilePath()));
             MSComm1.setPortOpen(false);
-        } catch (const platform::RuntimeError&) {
+        } catch (const platform::RuntimeError& e) {
             MSComm1.setPortOpen(false);
+            // The box keeps its fixed text; what went wrong stands beneath it.
             platform::MsgBox(
                 QStringLiteral("Port COM %1 not available\r\nPlease select another one").arg(n),
-                platform::MsgStyle::Critical);
+                platform::MsgStyle::Critical, QString(), e.message());
             return;
         }
         close();

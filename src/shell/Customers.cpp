@@ -5,10 +5,10 @@
 #include "BackupQuestion.h"
 #include "CalibrationReader.h"
 #include "ComPanel.h"
-#include "CustomerCodes.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ModuleValues.h"
+#include "SharedNames.h"
 #include "Twips.h"
 
 #include <QGroupBox>
@@ -77,8 +77,8 @@ Customers::Customers(QWidget* parent) : QDialog(parent) {
 void Customers::load() {
     applyLogoRule(*Image1, *Image2);
     const QString& customer = mv().CurrentCustomer;
-    if (customer == CustomerCodes::Kalden || customer == CustomerCodes::Meridallo) {
-        QRadioButton* own = customer == CustomerCodes::Kalden ? Option1 : Option2;
+    if (customer == customers::Kalden || customer == customers::Meridallo) {
+        QRadioButton* own = customer == customers::Kalden ? Option1 : Option2;
         for (QRadioButton* option : {Option1, Option2, Option3})
             option->setVisible(option == own);
         const QRect g = platform::twipsGeometry(*own);
@@ -97,10 +97,10 @@ void Customers::load() {
 void Customers::on_cmdOK_clicked() {
     guarded([this] {
         if (Option1->isChecked()) {
-            mv().CurrentCustomer = CustomerCodes::Kalden;
+            mv().CurrentCustomer = customers::Kalden;
             showApplications();
         } else {
-            mv().CurrentCustomer = Option2->isChecked() ? CustomerCodes::Meridallo : QString();
+            mv().CurrentCustomer = Option2->isChecked() ? customers::Meridallo : QString();
             if (askBackupCalibration())
                 showApplications();
             else

@@ -2,56 +2,46 @@
 
 #include "ModuleValues.h"
 #include "Settings.h"
+#include "SharedNames.h"
 
 #include <QScopedValueRollback>
 #include <QWidget>
 
 namespace shell {
 
-namespace {
+DeviceJobWindows::~DeviceJobWindows() = default;
 
-// BackupState while the customer and applications dialogs have not decided.
-constexpr std::uint8_t BackupUndecided = 2;
-
-void runStep(const std::function<void(QWidget&)>& step, QWidget& mainForm) {
-    if (step)
-        step(mainForm);
-}
-
-} // namespace
-
-DeviceJobWindows& deviceJobWindows() {
-    static DeviceJobWindows windows;
-    return windows;
+void endJobAtMainForm(QWidget& mainForm) {
+    mv().CurrentCustomer = platform::getSetting("Settings", "Customer");
+    mainForm.show();
+    mainForm.raise();
+    mainForm.activateWindow();
 }
 
 void DeviceJob::run() {
     if (m_running)
         return;
     const QScopedValueRollback<bool> running(m_running, true);
-    const DeviceJobWindows& windows = deviceJobWindows();
-
-    mv().BackupState = BackupUndecided;
-    runStep(windows.showCustomers, m_mainForm);
-    if (mv().BackupState == BackupUndecided) {
-        endAtMainForm();
-        return;
+    try {
+        runSteps();
+    } catch (...) {
+        // Left with the job's customer, the next job would offer only that one.
+        endJobAtMainForm(m_mainForm);
+        throw;
     }
-
-    runStep(windows.checkBootloader, m_mainForm);
-    // The programming window ends the job itself; without it the job ends here.
-    if (mv().BootType == QStringLiteral("NEWBOOT") && windows.showProgramForm) {
-        windows.showProgramForm(m_mainForm);
-        return;
-    }
-    endAtMainForm();
 }
 
-void DeviceJob::endAtMainForm() {
-    mv().CurrentCustomer = platform::getSetting("Settings", "Customer");
-    m_mainForm.show();
-    m_mainForm.raise();
-    m_mainForm.activateWindow();
+void DeviceJob::runSteps() {
+    mv().BackupState = backupstate::Undecided;
+    m_windows.showCustomers(m_mainForm);
+    if (mv().BackupState == backupstate::Undecided)
+        return endJobAtMainForm(m_mainForm);
+
+    m_windows.checkBootloader(m_mainForm);
+    // The programming window ends the job itself.
+    if (mv().BootType == NewBoot)
+        return m_windows.showProgramForm(m_mainForm);
+    endJobAtMainForm(m_mainForm);
 }
 
 } // namespace shell

@@ -1,46 +1,51 @@
 #pragma once
 
-#include <functional>
-
 class QWidget;
 
 namespace shell {
 
-// The windows a device job opens. Each step opens its window, lets it do its
-// work and returns when it has closed. A step left empty stands for a window
-// the program does not have yet: it opens nothing and changes nothing.
-struct DeviceJobWindows {
-    // Customers, shown modally: the customer and applications dialogs and the
-    // calibration backup read all happen inside it. Leaves BackupState 2 when
-    // the operator abandoned the job.
-    std::function<void(QWidget& mainForm)> showCustomers;
+// The owner of the windows a device job opens. Each step opens its window,
+// lets it do its work and returns when it has closed. The program's owner is
+// built at start and handed to the main window; tests hand in their own.
+class DeviceJobWindows {
+public:
+    virtual ~DeviceJobWindows();
+    // Customers, modal: the customer and applications dialogs and the
+    // calibration backup read all happen inside it. Leaves BackupState
+    // Undecided when the operator abandoned the job.
+    virtual void showCustomers(QWidget& mainForm) = 0;
     // BootTypeForm: loads it (its Load runs the whole bootloader check and
     // sets BootType), then unloads it.
-    std::function<void(QWidget& mainForm)> checkBootloader;
-    // ProgramFormNEW, shown modally; its own exit restores CurrentCustomer.
-    std::function<void(QWidget& mainForm)> showProgramForm;
+    virtual void checkBootloader(QWidget& mainForm) = 0;
+    // ProgramFormNEW, modal: the window a run left hidden (kept by QPointer)
+    // when it still exists, else a new one after its Load. Its own exit ends
+    // the job.
+    virtual void showProgramForm(QWidget& mainForm) = 0;
 };
 
-// The program's device job windows; they are plugged in at start.
-DeviceJobWindows& deviceJobWindows();
+// Ends a device job at the main window: the stored edition is current again
+// and the main window comes to the front.
+void endJobAtMainForm(QWidget& mainForm);
 
 // One "Device Program" run: customer dialog, bootloader check, programming
 // window, and back to the idle main window.
 class DeviceJob {
 public:
-    explicit DeviceJob(QWidget& mainForm) : m_mainForm(mainForm) {}
+    DeviceJob(QWidget& mainForm, DeviceJobWindows& windows)
+        : m_mainForm(mainForm), m_windows(windows) {}
 
     // Runs the job to its end. A call while a job runs (a click let through
-    // by a window that lets events run while it waits) is ignored.
+    // by a window that lets events run while it waits) is ignored. An error
+    // out of a window still ends the job at the main window before it goes
+    // on to the caller.
     void run();
     bool running() const { return m_running; }
 
 private:
-    // Ends a job that goes no further: the stored edition is current again
-    // and the main window comes to the front.
-    void endAtMainForm();
+    void runSteps();
 
     QWidget& m_mainForm;
+    DeviceJobWindows& m_windows;
     bool m_running = false;
 };
 

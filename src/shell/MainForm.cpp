@@ -2,11 +2,11 @@
 
 #include "Artwork.h"
 #include "ConfigurationForm.h"
-#include "CustomerCodes.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ModuleValues.h"
 #include "Settings.h"
+#include "SharedNames.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -31,7 +31,8 @@ constexpr int CaptionPixels = 15;
 
 } // namespace
 
-MainForm::MainForm(QWidget* parent) : QWidget(parent), m_job(*this) {
+MainForm::MainForm(DeviceJobWindows& jobWindows, QWidget* parent)
+    : QWidget(parent), m_job(*this, jobWindows) {
     setObjectName("MainForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,9 +87,9 @@ void MainForm::load() {
         mv().PasswordMode = QStringLiteral("Customer");
         // Should the store refuse it, this run still uses the edition chosen
         // here; the next start simply counts as a first start again.
-        platform::saveSetting("Settings", "Customer", CustomerCodes::Kalden);
-        mv().CurrentCustomer = CustomerCodes::Kalden;
-        mv().CustomerCode = CustomerCodes::Kalden;
+        platform::saveSetting("Settings", "Customer", customers::Kalden);
+        mv().CurrentCustomer = customers::Kalden;
+        mv().CustomerCode = customers::Kalden;
     }
     applyLogoRule(*Image1, *Image2);
 

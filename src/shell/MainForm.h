@@ -14,7 +14,8 @@ namespace shell {
 class MainForm : public QWidget {
     Q_OBJECT
 public:
-    explicit MainForm(QWidget* parent = nullptr);
+    // jobWindows: the owner of the device job's windows; it outlives the window.
+    explicit MainForm(DeviceJobWindows& jobWindows, QWidget* parent = nullptr);
 
     // Clears the run's flags, decides the edition (storing one on the first
     // start) and applies the logo rule.

@@ -44,8 +44,8 @@ QString buildText(int major, int minor, int revision) {
     return QStringLiteral("Build:%1.%2 rev.%3").arg(major).arg(minor).arg(revision);
 }
 
-PresentationForm::PresentationForm(QWidget* parent)
-    : QFrame(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+PresentationForm::PresentationForm(DeviceJobWindows& jobWindows, QWidget* parent)
+    : QFrame(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_jobWindows(jobWindows) {
     setObjectName("PresentationForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -116,7 +116,7 @@ void PresentationForm::on_Timer1_timeout() {
     guarded([this] {
         // The main window is shown before the splash goes, so the program
         // never stands without a window (which would end it).
-        auto* main = new MainForm;
+        auto* main = new MainForm(m_jobWindows);
         main->load();
         main->show();
         unload();

@@ -7,6 +7,8 @@ class QTimer;
 
 namespace shell {
 
+class DeviceJobWindows;
+
 // "Build:" with the major and minor version and the revision (1.1.9 gives
 // "Build:1.1 rev.9").
 QString buildText(int major, int minor, int revision);
@@ -15,7 +17,8 @@ QString buildText(int major, int minor, int revision);
 class PresentationForm : public QFrame {
     Q_OBJECT
 public:
-    explicit PresentationForm(QWidget* parent = nullptr);
+    // jobWindows: handed on to the main window; it outlives both windows.
+    explicit PresentationForm(DeviceJobWindows& jobWindows, QWidget* parent = nullptr);
 
     // The start-up window's Load: settings, build label, height and logos,
     // and the timer that opens the main window.
@@ -32,6 +35,7 @@ private:
     QLabel* Image2;
     QLabel* BuildLbl;
     QTimer* Timer1;
+    DeviceJobWindows& m_jobWindows;
 };
 
 } // namespace shell

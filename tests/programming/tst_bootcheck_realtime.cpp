@@ -41,7 +41,7 @@ void TestBootCheckRealTime::breakInCadence() {
     c.boot.powerOnAtBreakIn(CaughtAt);
     platform::SerialCommPort port;
     port.setCommPort(1);
-    port.setSettings(SlowSettings);
+    port.setSettings(lines::Slow);
     port.setPortOpen(true);
     RecordingDisplay display;
     BootCheck check(port, display);
@@ -82,10 +82,10 @@ void TestBootCheckRealTime::wholeCheck() {
     QVERIFY2(ms >= 6000 && ms < 9000, qPrintable(QString::number(ms)));
     QCOMPARE(c.boot.dialogue(), QString("CR@9600 c@9600 2@9600 CR@38400"));
     QCOMPARE(mv().BootType, NewBoot);
-    QCOMPARE(mv().BootSettings, FastSettings);
+    QCOMPARE(mv().BootSettings, lines::Fast);
     QCOMPARE(mv().EepromByBoot, true);
     QCOMPARE(c.label("SSBootType").text(), QString("NEW Bootloader V1."));
-    QCOMPARE(c.label("SSComPort").text(), FastSettings);
+    QCOMPARE(c.label("SSComPort").text(), lines::Fast);
     QVERIFY(c.env.dialogs.shown().isEmpty());
 }
 

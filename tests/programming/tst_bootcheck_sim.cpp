@@ -1,8 +1,8 @@
 // The bootloader check through the real serial layer against the simulated
 // controller. Long pauses shrink (ShortPauseClock); waits on the line are real.
 #include "CheckOnSim.h"
-#include "DeviceJob.h"
 #include "Dialogs.h"
+#include "JobSteps.h"
 #include "ModuleValues.h"
 #include "ShortPauseClock.h"
 #include "WindowProtocol.h"
@@ -95,8 +95,8 @@ void TestBootCheckSim::dialogue_data() {
 
     const QByteArray speeds = BootloaderSim::DefaultSpeedMenu;
     const QByteArray slowOnly = "\r\n1) 9600 baud\r\n? ";
-    const QString fast = FastSettings;
-    const QString slow = SlowSettings;
+    const QString fast = lines::Fast;
+    const QString slow = lines::Slow;
     const QList<int> moved{1000, 2000, 3000};
     const QList<int> stayed{1000, 3000};
 
@@ -158,12 +158,12 @@ void TestBootCheckSim::fastModel_data() {
 
     QTest::newRow("window 0 answers at 38400: every window read there")
         << 38400 << "R000 R503 R999 W999:" + TestUnlockCode << QByteArray("\r")
-        << "CR@38400 CR@38400" << FastSettings;
+        << "CR@38400 CR@38400" << lines::Fast;
     QTest::newRow("no answer at 38400: the windows are read at 9600")
         << 9600 << "R503 R999 W999:" + TestUnlockCode
         << readFrame(0, 0, false) + readFrame(0, 0, false) + readFrame(0, 0, true) +
                readFrame(0, 0, true)
-        << "CR@9600 c@9600 2@9600 CR@38400" << FastSettings;
+        << "CR@9600 c@9600 2@9600 CR@38400" << lines::Fast;
 }
 
 // A bootloader only at 38400 baud, and the "415 / 627" presence read.
@@ -192,19 +192,26 @@ void TestBootCheckSim::fastModel() {
 void TestBootCheckSim::deviceAddress_data() {
     QTest::addColumn<QByteArray>("window503");
     QTest::addColumn<int>("address");
-    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("cause"); // beneath the failure box; null: no failure
 
-    QTest::newRow("decimal") << QByteArray("12") << 12 << false;
-    QTest::newRow("hexadecimal after &H") << QByteArray("&H0C") << 12 << false;
-    QTest::newRow("a half rounds to even") << QByteArray("12.5") << 12 << false;
-    QTest::newRow("not a number: failure, address 0") << QByteArray("abc") << 0 << true;
-    QTest::newRow("beyond 16 bits: failure, address 0") << QByteArray("40000") << 0 << true;
+    QTest::newRow("decimal") << QByteArray("12") << 12 << QString();
+    QTest::newRow("hexadecimal after &H") << QByteArray("&H0C") << 12 << QString();
+    QTest::newRow("a half rounds to even") << QByteArray("12.5") << 12 << QString();
+    QTest::newRow("not a number: failure, address 0")
+        << QByteArray("abc") << 0
+        << "Controller window 503 (the address) holds \"abc\": Type mismatch: \"abc\" is not a "
+           "number";
+    QTest::newRow("beyond 16 bits: failure, address 0")
+        << QByteArray("99999") << 0
+        << "Controller window 503 (the address) holds \"99999\": Overflow: 99999 does not fit "
+           "in 16 bits";
 }
 
 void TestBootCheckSim::deviceAddress() {
     QFETCH(QByteArray, window503);
     QFETCH(int, address);
-    QFETCH(bool, fails);
+    QFETCH(QString, cause);
+    const bool fails = !cause.isNull();
     CheckOnSim& c = *m_check;
     c.boot.sim().setWindow(503, window503);
     c.boot.sim().setFraming(Framing::Both);
@@ -219,6 +226,7 @@ void TestBootCheckSim::deviceAddress() {
     if (fails) {
         QCOMPARE(c.env.dialogs.shown().first().style, platform::MsgStyle::Critical);
         QCOMPARE(c.env.dialogs.shown().first().title, QString());
+        QCOMPARE(c.env.dialogs.shown().first().informative, cause);
         QCOMPARE(mv().BootType, QString());
         QCOMPARE(c.boot.dialogue(), QString());
         QVERIFY(c.label("SSComPort").text().isEmpty());
@@ -235,22 +243,25 @@ void TestBootCheckSim::guardCodes_data() {
     QTest::addColumn<QByteArray>("window999");
     QTest::addColumn<bool>("codesConfigured");
     QTest::addColumn<QString>("requests");
+    QTest::addColumn<QStringList>("warned"); // the settings each warning names
 
     const QString unlock = "W999:" + TestUnlockCode;
     QTest::newRow("locked: the unlock code goes to 999")
-        << "3030" << QByteArray("000000") << true << "R503 R999 " + unlock;
+        << "3030" << QByteArray("000000") << true << "R503 R999 " + unlock << QStringList{};
     QTest::newRow("locked, blanks around the text")
-        << "3030" << QByteArray(" 000000 ") << true << "R503 R999 " + unlock;
+        << "3030" << QByteArray(" 000000 ") << true << "R503 R999 " + unlock << QStringList{};
     QTest::newRow("another text in 999: nothing written")
-        << "3030" << QByteArray("000001") << true << "R503 R999";
+        << "3030" << QByteArray("000001") << true << "R503 R999" << QStringList{};
     QTest::newRow("seven zeros: nothing written")
-        << "3030" << QByteArray("0000000") << true << "R503 R999";
+        << "3030" << QByteArray("0000000") << true << "R503 R999" << QStringList{};
     QTest::newRow("999 not there: nothing written")
-        << "3030" << QByteArray() << true << "R503 R999";
-    QTest::newRow("codes not configured: nothing written, the check goes on")
-        << "6472" << QByteArray("000000") << false << "R503 R999";
+        << "3030" << QByteArray() << true << "R503 R999" << QStringList{};
+    QTest::newRow("codes not configured: nothing written, a warning each, the check goes on")
+        << "6472" << QByteArray("000000") << false << "R503 R999"
+        << QStringList{"Window506Code", "UnlockCode"};
     QTest::newRow("MERIDALLO: the 506 code before 999")
-        << "6472" << QByteArray("000001") << true << "R503 W506:" + Test506Code + " R999";
+        << "6472" << QByteArray("000001") << true << "R503 W506:" + Test506Code + " R999"
+        << QStringList{};
 }
 
 void TestBootCheckSim::guardCodes() {
@@ -258,6 +269,7 @@ void TestBootCheckSim::guardCodes() {
     QFETCH(QByteArray, window999);
     QFETCH(bool, codesConfigured);
     QFETCH(QString, requests);
+    QFETCH(QStringList, warned);
     CheckOnSim& c = *m_check;
     if (!window999.isEmpty())
         c.boot.sim().setWindow(999, window999);
@@ -266,12 +278,19 @@ void TestBootCheckSim::guardCodes() {
         platform::saveSetting("Codes", "Window506Code", Test506Code);
     }
     mv().CurrentCustomer = customer;
+    c.env.dialogs.acceptAllMessages();
 
     c.run();
 
     QCOMPARE(requestList(c.boot.sim().requests()), requests);
     QCOMPARE(mv().BootType, NewBoot);
-    QVERIFY(c.env.dialogs.shown().isEmpty());
+    QCOMPARE(c.env.dialogs.shown().size(), warned.size());
+    for (qsizetype i = 0; i < warned.size(); ++i) {
+        const ScriptedDialogs::Shown& box = c.env.dialogs.shown()[i];
+        QCOMPARE(box.style, platform::MsgStyle::Exclamation);
+        QVERIFY2(box.text.contains(QStringLiteral("\"%1\" in section \"Codes\"").arg(warned[i])),
+                 qPrintable(box.text));
+    }
 }
 
 void TestBootCheckSim::framingResetBeforeWindow999() {
@@ -318,6 +337,13 @@ void TestBootCheckSim::portUnavailable() {
     c.run();
 
     QCOMPARE(c.env.dialogs.shown().first().style, platform::MsgStyle::Critical);
+    // Beneath the box: the device, and what keeps the check from it.
+    QCOMPARE(
+        c.env.dialogs.shown().first().informative,
+        QStringLiteral("Port COM%1 (%2) not available: %3")
+            .arg(port)
+            .arg(held ? c.boot.sim().devicePath() : c.env.programFolder() + "/missing",
+                 held ? "the device is in use by another program" : "the device does not exist"));
     QCOMPARE(mv().BootType, QString());
     QCOMPARE(mv().EepromByBoot, false);
     QCOMPARE(mv().DeviceAddress, 7);
@@ -369,9 +395,9 @@ void TestBootCheckSim::deviceJob() {
     bool checkWindowShown = false;
     bool programmingShown = false;
     bool portFree = false;
-    shell::DeviceJobWindows& windows = shell::deviceJobWindows();
-    windows.showCustomers = [](QWidget&) { mv().BackupState = 1; };
-    windows.checkBootloader = [&](QWidget& main) {
+    JobSteps windows;
+    windows.customers = [](QWidget&) { mv().BackupState = 1; };
+    windows.check = [&](QWidget& main) {
         QTimer::singleShot(0, [&] {
             const auto* form = main.findChild<BootTypeForm*>();
             checkWindowShown = form && form->isVisible();
@@ -379,14 +405,13 @@ void TestBootCheckSim::deviceJob() {
         checkBootloader(main);
         QVERIFY(!main.findChild<BootTypeForm*>());
     };
-    windows.showProgramForm = [&](QWidget&) {
+    windows.program = [&](QWidget&) {
         programmingShown = true;
         portFree = CheckOnSim::portFree();
     };
     mv().CurrentCustomer = "1349";
 
-    shell::DeviceJob(mainForm).run();
-    windows = shell::DeviceJobWindows();
+    shell::DeviceJob(mainForm, windows).run();
 
     QVERIFY(checkWindowShown);
     QCOMPARE(programmingShown, programming);

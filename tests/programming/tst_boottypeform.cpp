@@ -123,7 +123,7 @@ void bootloaderCaughtAt(CheckOnFake& c, int k) {
             c.answer(Prompt, 0.1);
             c.answer(Prompt, 0.2);
         }
-        if (bytes == "\r" && *count >= k && c.at(SlowSettings))
+        if (bytes == "\r" && *count >= k && c.at(lines::Slow))
             c.answer(Menu);
     };
 }
@@ -281,9 +281,16 @@ void TestBootTypeForm::captionRule_data() {
 void TestBootTypeForm::captionRule() {
     QFETCH(QString, answer);
     QFETCH(QString, caption);
-    if (caption.isNull())
-        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, bootCaption(answer));
-    else
+    if (caption.isNull()) {
+        // The error quotes the answer, its control characters by their codes.
+        try {
+            bootCaption(answer);
+            QFAIL("a caption from an answer without a name");
+        } catch (const platform::RuntimeError& e) {
+            QCOMPARE(e.message(), QStringLiteral("The bootloader's answer holds no name (no \"K\" "
+                                                 "and no \"N\"): \"<0d><0a>? \""));
+        }
+    } else
         QCOMPARE(bootCaption(answer), caption);
 }
 
@@ -315,13 +322,15 @@ void TestBootTypeForm::portSetting() {
 void TestBootTypeForm::invalidPortSetting() {
     CheckOnFake& c = *m_check;
     platform::saveSetting("Settings", "Port", "COM3");
-    c.env.dialogs.expectMsg(QStringLiteral("The port setting \"COM3\" is not a port number: "
-                                           "choose the port with Config Program"));
+    c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
     mv().BootType = NewBoot;
 
     c.run();
 
     QCOMPARE(c.env.dialogs.shown().first().style, platform::MsgStyle::Critical);
+    QCOMPARE(c.env.dialogs.shown().first().informative,
+             QStringLiteral("The port setting \"COM3\" is not a port number: choose the port "
+                            "with Config Program"));
     QVERIFY(c.sent.isEmpty());
     QCOMPARE(mv().BootType, QString());
 }
@@ -363,7 +372,7 @@ void TestBootTypeForm::silentController() {
     QVERIFY(c.label("LabelComm").isHidden());
     QVERIFY(c.child<QProgressBar>("ProgressBarComm").isHidden());
     QCOMPARE(mv().BootType, QString());
-    QCOMPARE(mv().BootSettings, SlowSettings);
+    QCOMPARE(mv().BootSettings, lines::Slow);
     QCOMPARE(mv().EepromByBoot, false);
     QCOMPARE(c.label("SSBootType").text(), QString());
     QCOMPARE(c.label("SSComPort").text(), QString("CHECK CONNECTION"));
@@ -394,9 +403,9 @@ void TestBootTypeForm::bannerDuringBreakIn() {
     const QList<double> t = c.dialogueTimes();
     QVERIFY(near(t[3 + k] - t[2 + k], 0.2 + 1.0));
     QCOMPARE(mv().BootType, NewBoot);
-    QCOMPARE(mv().BootSettings, SlowSettings);
+    QCOMPARE(mv().BootSettings, lines::Slow);
     QCOMPARE(c.label("SSBootType").text(), QString("NEW Bootloader V1."));
-    QCOMPARE(c.label("SSComPort").text(), SlowSettings);
+    QCOMPARE(c.label("SSComPort").text(), lines::Slow);
 }
 
 void TestBootTypeForm::charactersDuringBreakIn_data() {
@@ -422,14 +431,14 @@ void TestBootTypeForm::charactersDuringBreakIn() {
 
     QCOMPARE(c.dialogue(), "CR@9600 CR@38400 CR@38400 BREAK@9600*500" + afterBreakIn);
     QCOMPARE(mv().BootType, QString());
-    QCOMPARE(mv().BootSettings, afterBreakIn.isEmpty() ? SlowSettings : FastSettings);
+    QCOMPARE(mv().BootSettings, afterBreakIn.isEmpty() ? lines::Slow : lines::Fast);
 }
 
 // "x." in an answer without a banner still tells of EEPROM commands.
 void TestBootTypeForm::eepromMarkWithoutBanner() {
     CheckOnFake& c = *m_check;
     c.controller = [&](const QByteArray& bytes) {
-        if (bytes == "\r" && c.at(FastSettings))
+        if (bytes == "\r" && c.at(lines::Fast))
             c.answer("x. EEPROM\r\n? ");
     };
     c.run();
@@ -449,7 +458,7 @@ void TestBootTypeForm::speedMenuUnanswered() {
     QCOMPARE(c.dialogue(), QString("CR@9600 y@9600 1@9600 CR@9600"));
     const QList<double> t = c.dialogueTimes();
     QVERIFY(near(t[2] - t[1], 3.0));
-    QCOMPARE(mv().BootSettings, SlowSettings);
+    QCOMPARE(mv().BootSettings, lines::Slow);
     QCOMPARE(mv().BootType, NewBoot);
 }
 
@@ -468,6 +477,9 @@ void TestBootTypeForm::captionFailsAfterDetection() {
 
     c.run();
 
+    QCOMPARE(c.env.dialogs.shown().first().informative,
+             QStringLiteral("The bootloader's answer holds no name (no \"K\" and no \"N\"): "
+                            "nothing"));
     QCOMPARE(c.dialogue(), QString("CR@9600 CR@9600"));
     QCOMPARE(mv().BootType, NewBoot);
     QCOMPARE(c.label("SSBootType").text(), QString());

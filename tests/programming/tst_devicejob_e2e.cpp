@@ -8,7 +8,6 @@
 #include "BootTypeForm.h"
 #include "CheckOnSim.h"
 #include "Customers.h"
-#include "DeviceJob.h"
 #include "Dialogs.h"
 #include "JobWindows.h"
 #include "MainForm.h"
@@ -93,6 +92,8 @@ private:
     QString m_model;
     QStringList m_modals;
     QStringList m_faults;
+    // The job's windows as the program owns them.
+    JobWindows m_jobWindows;
 };
 
 void TestDeviceJobE2E::init() {
@@ -124,11 +125,9 @@ void TestDeviceJobE2E::init() {
     sim.setWindow(999, "000000");
 
     env.dialogs.onModal([this](QDialog& d) { return operate(d); });
-    programming::plugDeviceJobWindows();
 }
 
 void TestDeviceJobE2E::cleanup() {
-    shell::deviceJobWindows() = {};
     QVERIFY2(m_rig->env.dialogs.scriptDone(), "a scripted message box was not shown");
     m_rig.reset();
     platform::setClock(nullptr);
@@ -210,7 +209,7 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
         r.env.dialogs.expectMsg(BackupOk);
     }
 
-    auto* main = new shell::MainForm;
+    auto* main = new shell::MainForm(m_jobWindows);
     const std::unique_ptr<shell::MainForm> owner(main);
     main->load();
     main->show();
@@ -241,9 +240,9 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
         QCOMPARE(mv().RevisionData.RevParamListing, QStringLiteral("I407"));
     }
     QCOMPARE(mv().BootType, NewBoot);
-    QCOMPARE(mv().BootSettings, FastSettings);
+    QCOMPARE(mv().BootSettings, lines::Fast);
     QVERIFY(mv().EepromByBoot);
-    QCOMPARE(m_clock.seen, QStringList{"NEW Bootloader V1. | " + FastSettings});
+    QCOMPARE(m_clock.seen, QStringList{"NEW Bootloader V1. | " + lines::Fast});
     QCOMPARE(m_clock.pausesOf(1000),
              (QList<int>{programminglimits::SettleMs, programminglimits::SpeedChangeMs,
                          programminglimits::ResultDisplayMs}));

@@ -65,6 +65,13 @@ public:
     QString refusedSpeed;
 };
 
+// The product codes of an installation.
+void configureCodes() {
+    saveSetting("Codes", "UnlockCode", "111111");
+    saveSetting("Codes", "Window949Code", "222222");
+    saveSetting("Codes", "Window506Code", "333333");
+}
+
 // A controller on the fake port: every read gives "1", every write is taken.
 void answerEverything(FakePort& port) {
     port.onOutput([&port](const QByteArray& frame) {
@@ -115,6 +122,8 @@ private slots:
     void silentController_data();
     void silentController();
     void closingStepsCannotReopenFast();
+    void secondOkAfterCompleteReading_data();
+    void secondOkAfterCompleteReading();
 
 private:
     // The dialog with its port on the virtual clock, loaded and shown.
@@ -338,6 +347,7 @@ void TestApplications::mostReadRecordsAreRead() {
     m_env->writeProgramFile("pump700.txt", list);
     m_env->dialogs.expectMsg(Question, Yes);
     m_env->dialogs.expectMsg("Backup Calibration OK");
+    configureCodes();
 
     open("6472");
     answerEverything(*m_port);
@@ -422,10 +432,75 @@ void TestApplications::closingStepsCannotReopenFast() {
     choose("Pump 700");
     clickOk();
     QCOMPARE(m_env->dialogs.shown().last().style, MsgStyle::Critical);
+    QCOMPARE(m_env->dialogs.shown().last().informative, QStringLiteral("refused"));
     QCOMPARE(m_port->speeds, QStringList(4, "9600"));
     QVERIFY(!a.findChild<QProgressBar*>("ProgressBarComm")->isVisibleTo(&a));
     QVERIFY(a.isVisible());
     QCOMPARE(int(mv().BackupState), 0);
+}
+
+void TestApplications::secondOkAfterCompleteReading_data() {
+    QTest::addColumn<int>("answer");           // to the second backup question
+    QTest::addColumn<QString>("window211");    // "silent", "empty" or "" (answers "1")
+    QTest::addColumn<QStringList>("messages"); // after the second question
+    QTest::addColumn<int>("backupState");
+
+    QTest::newRow("second reading complete")
+        << Yes << "" << QStringList{"Backup Calibration OK"} << 1;
+    QTest::newRow("second reading incomplete: undecided, no success message")
+        << Yes << "silent" << QStringList{"Calibration reading incomplete."} << 2;
+    QTest::newRow("second reading meets an empty value: undecided")
+        << Yes << "empty"
+        << QStringList{"Invalid Calibration Data. Parameter CAL_PRESS_GAIN is empty"} << 2;
+    QTest::newRow("second OK declines the backup") << No << "" << QStringList{} << 0;
+}
+
+// A first reading completes, but the closing steps cannot reopen the port:
+// the dialog stays open with BackupState 1. A second OK starts a new reading,
+// and only that reading's own outcome counts.
+void TestApplications::secondOkAfterCompleteReading() {
+    QFETCH(int, answer);
+    QFETCH(QString, window211);
+    QFETCH(QStringList, messages);
+    QFETCH(int, backupState);
+    m_env->dialogs.expectMsg(Question, Yes);
+    m_env->dialogs.expectMsg("Backup Calibration OK");
+    m_env->dialogs.expectMsg("Port COM1 already open");
+
+    Applications& a = open("1349");
+    int pass = 1;
+    bool closing = false; // the first closing probe goes unanswered
+    m_port->onOutput([&](const QByteArray& frame) {
+        m_port->speeds << m_port->speed();
+        const QByteArray window = frame.mid(2, 3);
+        if (frame.at(5) == '1')
+            return m_port->arrive("\x02\x80\x06\x03"
+                                  "00");
+        if (window == "000" && closing)
+            return;
+        if (window == "407" && pass == 1)
+            closing = true;
+        if (window == "211" && pass == 2 && window211 == "silent")
+            return;
+        const QByteArray data = window == "211" && pass == 2 && window211 == "empty" ? "" : "1";
+        m_port->arrive("\x02\x80" + window + "0" + data + "\x03" + "00");
+    });
+    m_port->refusedSpeed = "38400";
+    choose("Pump 700");
+    clickOk();
+    QVERIFY(m_env->dialogs.scriptDone());
+    QVERIFY(a.isVisible());
+    QCOMPARE(int(mv().BackupState), 1);
+
+    pass = 2;
+    closing = false;
+    m_env->dialogs.expectMsg(Question, answer);
+    for (const QString& m : messages)
+        m_env->dialogs.expectMsg(m);
+    clickOk();
+    QVERIFY(m_env->dialogs.scriptDone());
+    QCOMPARE(int(mv().BackupState), backupState);
+    QVERIFY(!a.isVisible());
 }
 
 QTEST_MAIN(TestApplications)

@@ -5,8 +5,8 @@
 #include "Applications.h"
 #include "ControllerSim.h"
 #include "Customers.h"
-#include "DeviceJob.h"
 #include "Dialogs.h"
+#include "JobSteps.h"
 #include "MainForm.h"
 #include "ModuleValues.h"
 #include "Settings.h"
@@ -158,25 +158,36 @@ Applications& TestCalibrationBackupSim::runOk(const QString& customer, const QSt
 void TestCalibrationBackupSim::meridalloOrder_data() {
     QTest::addColumn<bool>("codes");
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("warned"); // the settings each warning names, in order
 
     const QStringList list{"W509=1", "R210"};
     QTest::newRow("codes configured")
         << true
         << Probe + QStringList{"W502=111111", "W949=222222", "W506=333333"} + list +
-               QStringList{"W949=222222", "W506=333333"} + EveryCustomer + Revisions;
-    QTest::newRow("codes not configured: their writes skipped")
-        << false << Probe + list + EveryCustomer + Revisions;
+               QStringList{"W949=222222", "W506=333333"} + EveryCustomer + Revisions
+        << QStringList{};
+    QTest::newRow("codes not configured: their writes skipped, each warned of once")
+        << false << Probe + list + EveryCustomer + Revisions
+        << QStringList{"UnlockCode", "Window949Code", "Window506Code"};
 }
 
 void TestCalibrationBackupSim::meridalloOrder() {
     QFETCH(bool, codes);
     QFETCH(QStringList, expected);
+    QFETCH(QStringList, warned);
     Rig& r = *m_rig;
     if (!codes)
         for (const char* key : {"UnlockCode", "Window949Code", "Window506Code"})
             deleteSetting("Codes", key);
     r.env.writeProgramFile("pump700.txt", "[509,1]\r\n210,CAL_A\r\n");
     r.env.dialogs.expectMsg(Question, Yes);
+    const QString window[] = {"502", "949", "506"};
+    for (qsizetype i = 0; i < warned.size(); ++i)
+        r.env.dialogs.expectMsg(
+            QStringLiteral("The product code %1 is not configured: setting \"%1\" in section "
+                           "\"Codes\" of %2 must hold six decimal digits.\nWindow %3 is not "
+                           "written; the work goes on without it.")
+                .arg(warned[i], settingsFilePath(), window[i]));
     r.env.dialogs.expectMsg(BackupOk);
 
     Applications& a = runOk("6472", "Pump 700");
@@ -341,6 +352,10 @@ void TestCalibrationBackupSim::secondOkAfterPortFailureReadsOnce() {
 
     Applications& a = runOk("6472", "Pump 700");
     QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
+    QCOMPARE(r.env.dialogs.shown().last().informative,
+             QStringLiteral("Port COM1 (%1/no-such-device) not available: the device does not "
+                            "exist")
+                 .arg(r.env.programFolder()));
     QVERIFY(a.isVisible());
     QCOMPARE(int(mv().BackupState), 2);
     QVERIFY(a.findChild<QWidget*>("cmdOK")->isEnabled());
@@ -358,8 +373,8 @@ void TestCalibrationBackupSim::secondOkAfterPortFailureReadsOnce() {
 void TestCalibrationBackupSim::deviceProgramToCalibrationRead() {
     Rig& r = *m_rig;
     saveSetting("Settings", "Customer", "3030");
-    shell::deviceJobWindows() = {};
-    shell::deviceJobWindows().showCustomers = shell::showCustomers;
+    JobSteps steps;
+    steps.customers = shell::showCustomers;
     QStringList modals;
     r.env.dialogs.onModal([&](QDialog& d) {
         modals << d.objectName();
@@ -373,7 +388,7 @@ void TestCalibrationBackupSim::deviceProgramToCalibrationRead() {
     r.env.dialogs.expectMsg(Question, Yes);
     r.env.dialogs.expectMsg(BackupOk);
 
-    auto* main = new shell::MainForm;
+    auto* main = new shell::MainForm(steps);
     main->load();
     main->show();
     main->findChild<QToolButton*>("CmdProg")->click();
@@ -388,7 +403,6 @@ void TestCalibrationBackupSim::deviceProgramToCalibrationRead() {
     QCOMPARE(mv().CalibValues[3], QStringLiteral("C213"));
     // No bootloader check yet: the job ends at the main window with the edition restored.
     QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
-    shell::deviceJobWindows() = {};
     delete main;
 }
 

@@ -1,6 +1,7 @@
 #include "CommPort.h"
 #include "ConfigurationForm.h"
 #include "ControllerSim.h"
+#include "JobSteps.h"
 #include "MainForm.h"
 #include "ModuleValues.h"
 #include "Settings.h"
@@ -74,6 +75,7 @@ private:
     void clickOk() { QTest::mouseClick(m_form->findChild<QToolButton*>("cmdOK"), Qt::LeftButton); }
 
     std::optional<TestEnvironment> m_env;
+    JobSteps m_jobSteps;
     QPointer<MainForm> m_main;
     QPointer<ConfigurationForm> m_form;
 };
@@ -91,7 +93,7 @@ void TestConfigurationForm::cleanup() {
 }
 
 ConfigurationForm* TestConfigurationForm::openForm() {
-    m_main = new MainForm;
+    m_main = new MainForm(m_jobSteps);
     m_main->load();
     m_main->show();
     QTest::mouseClick(m_main->findChild<QToolButton*>("CmdConfig"), Qt::LeftButton);
@@ -175,6 +177,7 @@ void TestConfigurationForm::okWithoutEntryShowsPortZero() {
     const ScriptedDialogs::Shown box = m_env->dialogs.shown().first();
     QCOMPARE(box.style, MsgStyle::Critical);
     QCOMPARE(box.title, QString()); // the program's title
+    QCOMPARE(box.informative, QString("Invalid port number 0"));
     QVERIFY(!hasSetting("Settings", "Port"));
     QVERIFY(m_form && m_form->isVisible());
     QVERIFY(!m_main->isEnabled());
@@ -225,6 +228,11 @@ void TestConfigurationForm::portHeldByAnotherProcessFails() {
         m_env->dialogs.expectMsg(Failure.arg(3));
         clickOk();
         QVERIFY(m_env->dialogs.scriptDone());
+        // The cause beneath the box: the device, and that another program has it.
+        QCOMPARE(m_env->dialogs.shown().last().informative,
+                 QStringLiteral("Port COM3 (%1) not available: the device is in use by another "
+                                "program")
+                     .arg(sim.devicePath()));
         QCOMPARE(getSetting("Settings", "Port"), QString("7"));
         QVERIFY(m_form && m_form->isVisible());
         QCOMPARE(combo()->currentIndex(), 2);
@@ -267,6 +275,9 @@ void TestConfigurationForm::leavingEnablesMainWindow() {
     QVERIFY(openForm());
     m_env->dialogs.expectMsg(Failure.arg(2));
     clickOk();
+    QCOMPARE(m_env->dialogs.shown().last().informative,
+             QStringLiteral("Port COM2 (%1/ttyMissing) not available: the device does not exist")
+                 .arg(m_env->settingsFolder()));
     QVERIFY(!m_main->isEnabled());
 
     if (closeBox)

@@ -1,5 +1,5 @@
 #include "ConfigurationForm.h"
-#include "DeviceJob.h"
+#include "JobSteps.h"
 #include "MainForm.h"
 #include "ModuleValues.h"
 #include "PresentationForm.h"
@@ -35,11 +35,11 @@ private slots:
     void configProgramDisablesMainWindowUntilSettingsUnload();
     void exitProgramEndsProgram();
 
-    void deviceJobWithoutWindowsIsAbandoned();
+    void jobStartsUndecided();
     void deviceJobPath_data();
     void deviceJobPath();
-    void bootloaderFoundWithoutProgrammingWindowEndsAtMainForm();
     void secondDeviceProgramDuringJobIsIgnored();
+    void unexpectedErrorInJobIsShownAndJobEnds_data();
     void unexpectedErrorInJobIsShownAndJobEnds();
 
 private:
@@ -52,16 +52,16 @@ private:
     MainForm* startMainForm();
 
     std::optional<TestEnvironment> m_env;
+    JobSteps m_steps;
 };
 
 void TestStartup::init() {
     m_env.emplace();
     resetModuleValues();
-    shell::deviceJobWindows() = {};
+    m_steps = JobSteps();
 }
 
 void TestStartup::cleanup() {
-    shell::deviceJobWindows() = {};
     deleteWindows<shell::ConfigurationForm>();
     deleteWindows<PresentationForm>();
     deleteWindows<MainForm>();
@@ -70,7 +70,7 @@ void TestStartup::cleanup() {
 
 TestStartup::Start TestStartup::startProgram() {
     Start s;
-    s.splash = new PresentationForm;
+    s.splash = new PresentationForm(m_steps);
     s.splash->load();
     s.splash->show();
     QMetaObject::invokeMethod(s.splash, "on_Timer1_timeout");
@@ -82,7 +82,7 @@ TestStartup::Start TestStartup::startProgram() {
 
 MainForm* TestStartup::startMainForm() {
     saveSetting("Settings", "Customer", "1349");
-    auto* main = new MainForm;
+    auto* main = new MainForm(m_steps);
     main->load();
     main->show();
     return main;
@@ -151,7 +151,7 @@ void TestStartup::editionAtStart() {
     mv().CalibAborted = 1;
     mv().ParamNotFound = 1;
 
-    auto* splash = new PresentationForm;
+    auto* splash = new PresentationForm(m_steps);
     splash->load();
     QCOMPARE(mv().CurrentCustomer, stored.isNull() ? QString("") : stored);
     QCOMPARE(mv().CustomerCode, mv().CurrentCustomer);
@@ -160,7 +160,7 @@ void TestStartup::editionAtStart() {
     QCOMPARE(shownLogo(*splash), splashLogo);
     delete splash;
 
-    auto* main = new MainForm;
+    auto* main = new MainForm(m_steps);
     main->load();
     QCOMPARE(main->windowTitle(), QString("Korvath"));
     QCOMPARE(shownLogo(*main), mainLogo);
@@ -184,7 +184,7 @@ void TestStartup::firstStartThenSecondStart() {
     delete first.main;
 
     resetModuleValues();
-    auto* splash = new PresentationForm;
+    auto* splash = new PresentationForm(m_steps);
     splash->load();
     QCOMPARE(twipsGeometry(*splash).height(), 4170);
     QCOMPARE(shownLogo(*splash), Logo::Customer);
@@ -211,7 +211,7 @@ void TestStartup::buildLabel() {
 
     // The splash shows the version the build was made with.
     const QStringList v = QStringLiteral(KORVATH_VERSION).split('.');
-    PresentationForm splash;
+    PresentationForm splash(m_steps);
     splash.load();
     QCOMPARE(splash.findChild<QLabel*>("BuildLbl")->text(),
              shell::buildText(v[0].toInt(), v[1].toInt(), v[2].toInt()));
@@ -219,7 +219,7 @@ void TestStartup::buildLabel() {
 
 void TestStartup::splashTimerOpensMainWindowOnce() {
     saveSetting("Settings", "Customer", "6472");
-    QPointer<PresentationForm> splash = new PresentationForm;
+    QPointer<PresentationForm> splash = new PresentationForm(m_steps);
     auto* timer = splash->findChild<QTimer*>("Timer1");
     QVERIFY(timer);
     QVERIFY(!timer->isActive());
@@ -273,12 +273,17 @@ void TestStartup::exitProgramEndsProgram() {
     QVERIFY(!main);
 }
 
-void TestStartup::deviceJobWithoutWindowsIsAbandoned() {
+// A job starts undecided, whatever an earlier job left: a customer dialog
+// that decides nothing abandons it.
+void TestStartup::jobStartsUndecided() {
     MainForm* main = startMainForm();
     mv().CurrentCustomer = "6472"; // as a dialog of the job would set it
     mv().BackupState = 0;
     mv().BootType = "NEWBOOT";
+    bool checked = false;
+    m_steps.check = [&](QWidget&) { checked = true; };
     QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+    QVERIFY(!checked);
     QCOMPARE(mv().BackupState, std::uint8_t(2));
     QCOMPARE(mv().CurrentCustomer, QString("1349"));
     QVERIFY(main->isVisible());
@@ -307,40 +312,21 @@ void TestStartup::deviceJobPath() {
     QFETCH(QString, customerAfter);
     MainForm* main = startMainForm();
     QStringList ran;
-    shell::deviceJobWindows() = {
-        [&](QWidget& w) {
-            QCOMPARE(&w, main);
-            QCOMPARE(mv().BackupState, std::uint8_t(2));
-            ran << "customers";
-            mv().CurrentCustomer = "6472";
-            mv().BackupState = static_cast<std::uint8_t>(backupState);
-        },
-        [&](QWidget&) {
-            ran << "check";
-            mv().BootType = bootType;
-        },
-        [&](QWidget&) { ran << "program"; },
+    m_steps.customers = [&](QWidget& w) {
+        QCOMPARE(&w, main);
+        QCOMPARE(mv().BackupState, std::uint8_t(2));
+        ran << "customers";
+        mv().CurrentCustomer = "6472";
+        mv().BackupState = static_cast<std::uint8_t>(backupState);
     };
+    m_steps.check = [&](QWidget&) {
+        ran << "check";
+        mv().BootType = bootType;
+    };
+    m_steps.program = [&](QWidget&) { ran << "program"; };
     QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
     QCOMPARE(ran, steps);
     QCOMPARE(mv().CurrentCustomer, customerAfter);
-    QVERIFY(main->isVisible());
-}
-
-// Until the programming window is plugged in, a job that found a bootloader
-// ends like any other: the stored edition is current again.
-void TestStartup::bootloaderFoundWithoutProgrammingWindowEndsAtMainForm() {
-    MainForm* main = startMainForm();
-    shell::deviceJobWindows() = {
-        [](QWidget&) {
-            mv().CurrentCustomer = "6472";
-            mv().BackupState = 1;
-        },
-        [](QWidget&) { mv().BootType = "NEWBOOT"; },
-        {},
-    };
-    QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
-    QCOMPARE(mv().CurrentCustomer, QString("1349"));
     QVERIFY(main->isVisible());
 }
 
@@ -350,21 +336,18 @@ void TestStartup::secondDeviceProgramDuringJobIsIgnored() {
     int checks = 0;
     bool commandsDisabled = false;
     bool closeRefused = false;
-    shell::deviceJobWindows() = {
-        [&](QWidget&) {
-            ++customerDialogs;
-            mv().BackupState = 1;
-        },
-        // The check lets events run: a click on the main window arrives here.
-        [&](QWidget&) {
-            ++checks;
-            commandsDisabled = !button(*main, "CmdProg")->isEnabled() &&
-                               !button(*main, "CmdConfig")->isEnabled() &&
-                               !button(*main, "CmdExit")->isEnabled();
-            QMetaObject::invokeMethod(main, "on_CmdProg_clicked");
-            closeRefused = !main->close();
-        },
-        {},
+    m_steps.customers = [&](QWidget&) {
+        ++customerDialogs;
+        mv().BackupState = 1;
+    };
+    // The check lets events run: a click on the main window arrives here.
+    m_steps.check = [&](QWidget&) {
+        ++checks;
+        commandsDisabled = !button(*main, "CmdProg")->isEnabled() &&
+                           !button(*main, "CmdConfig")->isEnabled() &&
+                           !button(*main, "CmdExit")->isEnabled();
+        QMetaObject::invokeMethod(main, "on_CmdProg_clicked");
+        closeRefused = !main->close();
     };
     QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
     QCOMPARE(customerDialogs, 1);
@@ -379,17 +362,47 @@ void TestStartup::secondDeviceProgramDuringJobIsIgnored() {
     QCOMPARE(customerDialogs, 2);
 }
 
+void TestStartup::unexpectedErrorInJobIsShownAndJobEnds_data() {
+    QTest::addColumn<QString>("failing"); // the step that throws
+    QTest::newRow("customer dialog") << "customers";
+    QTest::newRow("bootloader check") << "check";
+    QTest::newRow("programming window") << "program";
+}
+
+// An error out of any window is shown, and the job still ends at the main
+// window with the stored edition current: the next job offers every customer.
 void TestStartup::unexpectedErrorInJobIsShownAndJobEnds() {
+    QFETCH(QString, failing);
     MainForm* main = startMainForm();
     int jobs = 0;
-    shell::deviceJobWindows().showCustomers = [&](QWidget&) {
-        if (++jobs == 1)
-            throw RuntimeError(ErrorKind::FileNotFound, "File not found: config.cfg");
+    QStringList ran;
+    const auto step = [&](const QString& name) {
+        return [&, name](QWidget&) {
+            ran << name;
+            if (name == "customers") {
+                ++jobs;
+                QCOMPARE(mv().CurrentCustomer, QString("1349"));
+                mv().CurrentCustomer = "6472";
+                mv().BackupState = 1;
+            }
+            if (name == "check")
+                mv().BootType = "NEWBOOT";
+            if (name == failing && jobs == 1)
+                throw RuntimeError(ErrorKind::FileNotFound, "File not found: config.cfg");
+        };
     };
+    m_steps.customers = step("customers");
+    m_steps.check = step("check");
+    m_steps.program = step("program");
     m_env->dialogs.expectMsg("Run-time error '53':\n\nFile not found: config.cfg");
+
     QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
+
     QVERIFY(m_env->dialogs.scriptDone());
     QCOMPARE(m_env->dialogs.shown().first().style, MsgStyle::Critical);
+    QCOMPARE(ran.last(), failing);
+    QCOMPARE(mv().CurrentCustomer, QString("1349"));
+    QVERIFY(main->isVisible());
     QVERIFY(button(*main, "CmdProg")->isEnabled());
     QTest::mouseClick(button(*main, "CmdProg"), Qt::LeftButton);
     QCOMPARE(jobs, 2);

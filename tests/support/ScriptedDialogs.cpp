@@ -10,13 +10,23 @@ void failTest(const QString& what) {
 }
 } // namespace
 
-ScriptedDialogs::ScriptedDialogs() { setDialogs(this); }
+ScriptedDialogs::ScriptedDialogs() {
+    setDialogs(this);
+}
 
-ScriptedDialogs::~ScriptedDialogs() { setDialogs(nullptr); }
+ScriptedDialogs::~ScriptedDialogs() {
+    setDialogs(nullptr);
+}
 
-void ScriptedDialogs::expectMsg(const QString& text, int answer) { m_msgs.append({text, answer}); }
-void ScriptedDialogs::expectOpenFile(const QString& answer) { m_open.append(answer); }
-void ScriptedDialogs::expectSaveFile(const QString& answer) { m_save.append(answer); }
+void ScriptedDialogs::expectMsg(const QString& text, int answer) {
+    m_msgs.append({text, answer});
+}
+void ScriptedDialogs::expectOpenFile(const QString& answer) {
+    m_open.append(answer);
+}
+void ScriptedDialogs::expectSaveFile(const QString& answer) {
+    m_save.append(answer);
+}
 
 QStringList ScriptedDialogs::shownTexts() const {
     QStringList texts;
@@ -25,8 +35,9 @@ QStringList ScriptedDialogs::shownTexts() const {
     return texts;
 }
 
-int ScriptedDialogs::msgBox(const QString& text, int style, const QString& title) {
-    m_shown.append({text, style, title});
+int ScriptedDialogs::msgBox(const QString& text, int style, const QString& title,
+                            const QString& informative) {
+    m_shown.append({text, style, title, informative});
     if (m_acceptAll && m_msgs.isEmpty())
         return MsgResult::Ok;
     if (m_msgs.isEmpty()) {

@@ -15,6 +15,7 @@ public:
         QString text;
         int style;
         QString title;
+        QString informative; // the text beneath, "" for none
     };
 
     ScriptedDialogs();
@@ -34,7 +35,8 @@ public:
     // True when every scripted prompt was used.
     bool scriptDone() const { return m_msgs.isEmpty() && m_open.isEmpty() && m_save.isEmpty(); }
 
-    int msgBox(const QString& text, int style, const QString& title) override;
+    int msgBox(const QString& text, int style, const QString& title,
+               const QString& informative) override;
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override;
     int execModal(QDialog& dialog) override;
