@@ -18,3 +18,7 @@ int portSetting() {
                        "Config Program")
             .arg(text));
 }
+
+QString portNumberText() {
+    return platform::getSetting("Settings", "Port", "1").trimmed();
+}

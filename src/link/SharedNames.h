@@ -55,3 +55,7 @@ inline constexpr std::uint8_t Undecided = 2;
 // once for every window that opens the port. RuntimeError
 // (InvalidPortSetting) naming the setting when it is no port number.
 int portSetting();
+
+// PortNumber: the text of setting "Port" without surrounding blanks (default
+// "1"), as the windows show it in their port captions.
+QString portNumberText();

@@ -35,7 +35,9 @@ public:
     virtual ~DialogService();
     // title "" means the program's title.
     virtual int msgBox(const QString& text, int style, const QString& title) = 0;
-    // Empty result: the operator cancelled.
+    // Empty result: the operator cancelled. `filter` in the common dialog's
+    // form: "Description|pattern|Description|pattern". `folder` may also name
+    // the file the dialog starts at.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,

@@ -3,6 +3,10 @@
 #include "BootTypeForm.h"
 #include "Customers.h"
 #include "DeviceJob.h"
+#include "ProgramFormNEW.h"
+#include "ShowProgramForm.h"
+
+#include <memory>
 
 namespace programming {
 
@@ -11,6 +15,8 @@ void plugDeviceJobWindows() {
     windows = {};
     windows.showCustomers = shell::showCustomers;
     windows.checkBootloader = checkBootloader;
+    auto kept = std::make_shared<QPointer<ProgramFormNEW>>();
+    windows.showProgramForm = [kept](QWidget& mainForm) { showProgramForm(mainForm, *kept); };
 }
 
 } // namespace programming

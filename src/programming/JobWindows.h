@@ -2,9 +2,8 @@
 
 namespace programming {
 
-// Plugs the program's windows into the device job: the customer dialog and
-// the bootloader check. The programming window is not there yet, so a job
-// that finds a bootloader ends at the main window.
+// Plugs the program's windows into the device job: the customer dialog, the
+// bootloader check and the programming window, which it keeps between jobs.
 void plugDeviceJobWindows();
 
 } // namespace programming
