@@ -202,7 +202,7 @@ void ProgramFormNEW::buildCpuColumn() {
                             QStringLiteral("Select Parameter Listing"));
     platform::setTwipsGeometry(*CmdParFile, 4800, 255, 1020, 405);
     CheckEeprom = makeOption(SSFrame2, "CheckEeprom", QString(), QStringLiteral("EEPROM"));
-    platform::setTwipsGeometry(*CheckEeprom, 120, 750, 300, 300);
+    platform::setTwipsGeometry(*CheckEeprom, 120, 750, 345, 300);
     EELabel = makeLabel(SSFrame2, "EELabel", QStringLiteral("EEPROM Erase"));
     platform::setTwipsGeometry(*EELabel, 480, 750, 3000, 285);
     EPLabel = makeLabel(SSFrame2, "EPLabel", QStringLiteral("EEPROM Program"));
@@ -583,7 +583,7 @@ void ProgramFormNEW::on_Timer1_timeout() {
 }
 
 void ProgramFormNEW::on_Timer3_timeout() {
-    blink(*TextOperationHV, displays::hvBlinkColour(HvFault, TextOperationHV->text()));
+    blink(*TextOperationHV, displays::hvBlinkColour(HvFault != 0, TextOperationHV->text()));
 }
 
 void ProgramFormNEW::on_Timer2_timeout() {

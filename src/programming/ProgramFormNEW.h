@@ -25,6 +25,10 @@ class OptionBox;
 // there. The window hosts the parameter file control FileParCtrl1.
 class ProgramFormNEW : public QDialog {
     Q_OBJECT
+    // The window-level flags and counters the run and the displays share.
+    Q_PROPERTY(short ControllerTouched MEMBER ControllerTouched)
+    Q_PROPERTY(short HvFault MEMBER HvFault)
+    Q_PROPERTY(short AnimStep MEMBER AnimStep)
 public:
     // RuntimeError(CannotCreateObject) when FileParCtrl1 cannot be created:
     // then there is no window.
