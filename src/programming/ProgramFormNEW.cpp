@@ -517,7 +517,7 @@ bool ProgramFormNEW::chooseListing(QLineEdit& display, QString& fullPath, const 
     const QString chosen =
         platform::dialogs().openFileName(this, QStringLiteral("Open"), fullPath, filter);
     display.setText(chosen.isEmpty() ? fullPath : chosen);
-    platform::saveSetting(QStringLiteral("Settings"), key, display.text());
+    opt::storePath(key, display.text());
     fullPath = opt::storedPath(key);
     display.setText(displays::pathDisplay(fullPath));
     return !display.text().isEmpty();

@@ -26,4 +26,8 @@ QString storedPath(const QString& key) {
     return platform::getSetting(Section, key).trimmed();
 }
 
+void storePath(const QString& key, const QString& path) {
+    platform::saveSetting(Section, key, path);
+}
+
 } // namespace programming::options

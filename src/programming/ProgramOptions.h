@@ -23,5 +23,6 @@ void storeTick(const QString& key, bool ticked);
 
 // A stored listing path, without surrounding blanks (empty when missing).
 QString storedPath(const QString& key);
+void storePath(const QString& key, const QString& path);
 
 } // namespace programming::options
