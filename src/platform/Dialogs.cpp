@@ -53,6 +53,15 @@ int resultOf(int button) {
     }
 }
 
+// "Text|*.txt|All|*.*" as Qt writes it: "Text (*.txt);;All (*.*)".
+QString qtFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype k = 0; k + 1 < parts.size(); k += 2)
+        entries << QStringLiteral("%1 (%2)").arg(parts[k], parts[k + 1]);
+    return entries.join(QStringLiteral(";;"));
+}
+
 QtDialogService realService;
 DialogService* current = &realService;
 
@@ -71,12 +80,12 @@ int QtDialogService::msgBox(const QString& text, int style, const QString& title
 
 QString QtDialogService::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                       const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
 }
 
 QString QtDialogService::saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                       const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, folder, filter);
+    return QFileDialog::getSaveFileName(parent, title, folder, qtFilter(filter));
 }
 
 int QtDialogService::execModal(QDialog& dialog) {

@@ -37,7 +37,9 @@ public:
     // (the cause behind a fixed text), "" for none.
     virtual int msgBox(const QString& text, int style, const QString& title,
                        const QString& informative) = 0;
-    // Empty result: the operator cancelled.
+    // Empty result: the operator cancelled. `filter` in the common dialog's
+    // form: "Description|pattern|Description|pattern". `folder` may also name
+    // the file the dialog starts at.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder,

@@ -2,6 +2,8 @@
 
 #include "BootTypeForm.h"
 #include "Customers.h"
+#include "ProgramFormNEW.h"
+#include "ShowProgramForm.h"
 
 namespace programming {
 
@@ -14,10 +16,7 @@ void JobWindows::checkBootloader(QWidget& mainForm) {
 }
 
 void JobWindows::showProgramForm(QWidget& mainForm) {
-    // INTERIM, until ProgramFormNEW joins this owner (kept by a QPointer,
-    // shown again while a run left it hidden): without the programming window
-    // the job ends at the main window, as after a check without a bootloader.
-    shell::endJobAtMainForm(mainForm);
+    programming::showProgramForm(mainForm, m_programForm);
 }
 
 } // namespace programming

@@ -1,9 +1,10 @@
-// One device job from "Device Program" on the main window to the bootloader
-// check, with the program's own windows wired as the program wires them: the
+// One device job from "Device Program" on the main window to the programming
+// window, with the program's own windows wired as the program wires them: the
 // operator clicks through the customer and applications dialogs over the
 // shipped config.cfg and window lists, the calibration is read from the
 // simulated controller's application and its bootloader is found, all through
-// the real serial layer. Long pauses shrink; waits on the line are real.
+// the real serial layer, and the programming window opens over the real
+// Tessaro control. Long pauses shrink; waits on the line are real.
 #include "Applications.h"
 #include "BootTypeForm.h"
 #include "CheckOnSim.h"
@@ -12,9 +13,14 @@
 #include "JobWindows.h"
 #include "MainForm.h"
 #include "ModuleValues.h"
+#include "ProgramFormNEW.h"
 #include "ProgrammingLimits.h"
+#include "RegisteredTessaro.h"
+#include "Settings.h"
 #include "ShortPauseClock.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -80,8 +86,14 @@ private slots:
 
     void deviceProgramToBootloader_data();
     void deviceProgramToBootloader();
+    void hiddenWindowShownAgain();
 
 private:
+    // The operator on the programming window: reads what it shows, then
+    // leaves it with EXIT, or hides it as an abandoned calibration does.
+    int operateProgramForm(ProgramFormNEW& form);
+    QWidget* openMainForm(std::unique_ptr<shell::MainForm>& owner);
+
     // Stands in for the modal loop of a dialog: shows it and clicks as the
     // operator does; returns how it closed.
     int operate(QDialog& dialog);
@@ -94,6 +106,9 @@ private:
     QStringList m_faults;
     // The job's windows as the program owns them.
     JobWindows m_jobWindows;
+    bool m_hideProgramForm = false;
+    QList<ProgramFormNEW*> m_programForms;
+    QStringList m_programFormSeen;
 };
 
 void TestDeviceJobE2E::init() {
@@ -102,6 +117,9 @@ void TestDeviceJobE2E::init() {
     m_rig.emplace();
     m_modals.clear();
     m_faults.clear();
+    m_hideProgramForm = false;
+    m_programForms.clear();
+    m_programFormSeen.clear();
 
     TestEnvironment& env = m_rig->env;
     env.copyToProgramFolder(QStringLiteral(PROGRAM_FOLDER));
@@ -111,6 +129,8 @@ void TestDeviceJobE2E::init() {
     platform::saveSetting("Codes", "Window949Code", Test949Code);
     platform::saveSetting("Codes", "Window506Code", Test506Code);
     mv().CustomerCode = QStringLiteral("3030"); // as the splash reads it
+    platform::saveSetting("Settings", "Program", "/listings/first.s19");
+    registerTessaro();
 
     // The application answers every window the job reads; the bootloader
     // answers its dialogue beside them.
@@ -138,6 +158,8 @@ int TestDeviceJobE2E::operate(QDialog& dialog) {
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         m_faults << dialog.objectName() + " not shown";
+    if (auto* form = qobject_cast<ProgramFormNEW*>(&dialog))
+        return operateProgramForm(*form);
 
     QRadioButton* choice = nullptr;
     if (dialog.objectName() == "Customers") {
@@ -161,6 +183,31 @@ int TestDeviceJobE2E::operate(QDialog& dialog) {
         dialog.reject();
     }
     return dialog.result();
+}
+
+int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
+    m_programForms << &form;
+    m_programFormSeen << form.findChild<QLabel*>("ComPort")->text() + " | " +
+                             form.findChild<QLineEdit*>("ProgTxt")->text();
+    if (m_hideProgramForm)
+        form.hide();
+    else
+        QTest::mouseClick(form.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
+    if (form.isVisible()) {
+        m_faults << "the programming window still shown";
+        form.hide();
+    }
+    return form.result();
+}
+
+QWidget* TestDeviceJobE2E::openMainForm(std::unique_ptr<shell::MainForm>& owner) {
+    owner = std::make_unique<shell::MainForm>(m_jobWindows);
+    owner->load();
+    owner->show();
+    if (!QTest::qWaitForWindowExposed(owner.get()))
+        m_faults << "main window not shown";
+    m_clock.mainForm = owner.get();
+    return owner->findChild<QToolButton*>("CmdProg");
 }
 
 void TestDeviceJobE2E::deviceProgramToBootloader_data() {
@@ -209,18 +256,14 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
         r.env.dialogs.expectMsg(BackupOk);
     }
 
-    auto* main = new shell::MainForm(m_jobWindows);
-    const std::unique_ptr<shell::MainForm> owner(main);
-    main->load();
-    main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(main));
-    m_clock.mainForm = main;
-    QToolButton* deviceProgram = main->findChild<QToolButton*>("CmdProg");
+    std::unique_ptr<shell::MainForm> main;
+    QWidget* deviceProgram = openMainForm(main);
     QTest::mouseClick(deviceProgram, Qt::LeftButton);
 
     QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
     const QStringList modals =
-        model.isEmpty() ? QStringList{"Customers"} : QStringList{"Customers", "Applications"};
+        model.isEmpty() ? QStringList{"Customers", "ProgramFormNEW"}
+                        : QStringList{"Customers", "Applications", "ProgramFormNEW"};
     QCOMPARE(m_modals, modals);
     for (const ScriptedDialogs::Shown& shown : r.env.dialogs.shown())
         QCOMPARE(shown.title, shown.text == Question ? QStringLiteral("Backup Calibration") : "");
@@ -247,15 +290,45 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
              (QList<int>{programminglimits::SettleMs, programminglimits::SpeedChangeMs,
                          programminglimits::ResultDisplayMs}));
 
-    // No programming window yet: the job ends at the main window, the
-    // edition current again, every window of the job gone and the port free.
+    // The programming window opened after its Load, and its EXIT ended the
+    // job at the main window: the edition current again, every window of the
+    // job gone and the port free.
+    QCOMPARE(m_programFormSeen,
+             QStringList{"Com1  (" + FastSettings + ") - 485 Address (00) | /listings/first.s19"});
     QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
     QVERIFY(main->isVisible());
     QVERIFY(deviceProgram->isEnabled());
     QVERIFY(!main->findChild<shell::Customers*>());
     QVERIFY(!main->findChild<shell::Applications*>());
     QVERIFY(!main->findChild<BootTypeForm*>());
+    QVERIFY(!main->findChild<ProgramFormNEW*>());
     QVERIFY(CheckOnSim::portFree());
+}
+
+// A run that hid the programming window (an abandoned calibration) leaves it
+// to the next job, which shows the same window as it was, without a new Load.
+void TestDeviceJobE2E::hiddenWindowShownAgain() {
+    m_customerOption = "Option3";
+    std::unique_ptr<shell::MainForm> main;
+    QWidget* deviceProgram = openMainForm(main);
+    m_rig->env.dialogs.expectMsg(Question, MsgResult::No);
+    m_hideProgramForm = true;
+    QTest::mouseClick(deviceProgram, Qt::LeftButton);
+    QVERIFY(main->findChild<ProgramFormNEW*>());
+
+    platform::saveSetting("Settings", "Program", "/listings/second.s19");
+    m_rig->env.dialogs.expectMsg(Question, MsgResult::No);
+    m_hideProgramForm = false;
+    QTest::mouseClick(deviceProgram, Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QCOMPARE(m_modals, (QStringList{"Customers", "ProgramFormNEW", "Customers", "ProgramFormNEW"}));
+    QCOMPARE(m_programForms.size(), 2);
+    QCOMPARE(m_programForms[0], m_programForms[1]);
+    QCOMPARE(m_programFormSeen[1], m_programFormSeen[0]);
+    QVERIFY(m_programFormSeen[1].endsWith("/listings/first.s19"));
+    QVERIFY(!main->findChild<ProgramFormNEW*>());
+    QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
 }
 
 QTEST_MAIN(TestDeviceJobE2E)

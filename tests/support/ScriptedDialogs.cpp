@@ -50,8 +50,9 @@ int ScriptedDialogs::msgBox(const QString& text, int style, const QString& title
     return e.answer;
 }
 
-QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString&,
-                                      const QString&) {
+QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QString& start,
+                                      const QString& filter) {
+    m_openAsked.append({start, filter});
     if (m_open.isEmpty()) {
         failTest(QStringLiteral("unexpected file open dialog \"%1\"").arg(title));
         return {};

@@ -31,6 +31,12 @@ public:
     void onModal(std::function<int(QDialog&)> handler) { m_modal = std::move(handler); }
 
     const QList<Shown>& shown() const { return m_shown; }
+    // The open dialogs asked for, in order.
+    struct FileAsked {
+        QString start; // the folder or file the dialog starts at
+        QString filter;
+    };
+    const QList<FileAsked>& openAsked() const { return m_openAsked; }
     QStringList shownTexts() const;
     // True when every scripted prompt was used.
     bool scriptDone() const { return m_msgs.isEmpty() && m_open.isEmpty() && m_save.isEmpty(); }
@@ -50,6 +56,7 @@ private:
     QStringList m_open;
     QStringList m_save;
     QList<Shown> m_shown;
+    QList<FileAsked> m_openAsked;
     std::function<int(QDialog&)> m_modal;
     bool m_acceptAll = false;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ControlRegistry.h"
+
+#include <QVariant>
+#include <memory>
+
+namespace programming {
+
+// The window's instance of the Tessaro control FileParCtrl, created by its
+// class identifier through the control registry and called late-bound. A
+// failing call is a platform::RuntimeError for the caller.
+class FileParControl {
+public:
+    // RuntimeError(CannotCreateObject) when the control cannot be created
+    // (not registered, library missing or not the right one).
+    FileParControl();
+
+    // The control's face; the window places it.
+    QWidget* face() const { return m_control->widget(); }
+
+    // t_LoadResult: 0 loaded, -1 no such file, else the first refused line.
+    int LoadFilePar(const QString& fileName);
+    // A parameter's value as decimal text, empty when the listing lacks it.
+    QString ParameterText(const QString& name);
+
+private:
+    std::unique_ptr<platform::ControlDispatch> m_control;
+};
+
+} // namespace programming

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "FileParControl.h"
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace programming {
+
+class HatchShape;
+class OptionBox;
+
+// "Program Device": the programming window. Its left column programs the
+// controller's CPU (FLASH, EEPROM, application start), its right column the
+// HV module behind a splitter box. Load restores the operator's listings and
+// options from the settings; the option boxes and file buttons keep them
+// there. The window hosts the parameter file control FileParCtrl1.
+class ProgramFormNEW : public QDialog {
+    Q_OBJECT
+    // The window-level flags and counters the run and the displays share.
+    Q_PROPERTY(short ControllerTouched MEMBER ControllerTouched)
+    Q_PROPERTY(short HvFault MEMBER HvFault)
+    Q_PROPERTY(short AnimStep MEMBER AnimStep)
+public:
+    // RuntimeError(CannotCreateObject) when FileParCtrl1 cannot be created:
+    // then there is no window.
+    explicit ProgramFormNEW(QWidget* parent = nullptr);
+    ~ProgramFormNEW() override;
+
+    // The set-up before the window is first shown.
+    void load();
+    // Closes the window for good (EXIT and the close box alike); a window
+    // that was only hidden stays loaded for the next device job.
+    void unload();
+    bool unloaded() const { return m_unloaded; }
+
+public slots:
+    void reject() override;
+
+    // The displays' timers; each tick is a function of the window's state.
+    void on_Timer1_timeout();
+    void on_Timer2_timeout();
+    void on_Timer3_timeout();
+
+private slots:
+    void on_CheckEeprom_clicked();
+    void on_CheckFlash_clicked();
+    void on_CheckFlashHV_clicked();
+    void on_CheckRunAppl_clicked();
+    void on_CheckRunHV_clicked();
+    void on_CmdParFile_clicked();
+    void on_CmdProgFile_clicked();
+    void on_CmdProgHV_clicked();
+    void on_ExitCommand_clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildCpuColumn();
+    void buildHvColumn();
+    void buildDrawing();
+    // The Click of a file button up to its follow-up; returns whether its
+    // listing is chosen afterwards.
+    bool chooseListing(QLineEdit& display, QString& fullPath, const QString& key,
+                       const QString& filter);
+    void loadParameterListing();
+    void setVrefVeVisible(bool visible);
+    void warnSelect(const QString& what);
+
+    // Window-level values of the programming run and the displays.
+    std::int16_t ControllerTouched = 0;
+    std::int16_t HvFault = 0;
+    std::int16_t AnimStep = 0;
+
+    FileParControl FileParCtrl1;
+
+    QLabel* Image1;
+    QLabel* Image2;
+    QPushButton* StartCommand;
+    QPushButton* ExitCommand;
+    QLabel* ComPort;
+    QLineEdit* ProgTxt;
+    QPushButton* CmdProgFile;
+    OptionBox* CheckFlash;
+    QLabel* EsitoFlashErase;
+    QLabel* EsitoFlashProgram;
+    QGroupBox* SSFrame2;
+    QLineEdit* ParTxt;
+    QPushButton* CmdParFile;
+    OptionBox* CheckEeprom;
+    QLabel* EELabel;
+    QLabel* EPLabel;
+    QLabel* EPMMLabel;
+    QLabel* EsitoEEpromErase;
+    QLabel* EsitoEEpromProgram;
+    QLabel* EsitoEEpromProgramMonitor;
+    QLabel* VREF;
+    QLineEdit* VREFText;
+    QLabel* VE;
+    QLineEdit* VEText;
+    QLabel* CRCParLabel;
+    QLineEdit* CRCParText;
+    QPushButton* CRCCommand;
+    OptionBox* CheckRunAppl;
+    QLabel* Operation;
+    QProgressBar* PBarOperation;
+    QLineEdit* TextOperation;
+
+    QGroupBox* Frame2;
+    QLabel* ComPortHV;
+    QLineEdit* ProgTxtHV;
+    QPushButton* CmdProgHV;
+    OptionBox* CheckFlashHV;
+    QLabel* EsitoFlashEraseHV;
+    QLabel* EsitoFlashProgramHV;
+    OptionBox* CheckRunHV;
+    QLabel* OperationHV;
+    QProgressBar* PBarOperationHV;
+    QLineEdit* TextOperationHV;
+
+    QGroupBox* Frame3;
+    HatchShape* Shape1;
+    HatchShape* Shape2;
+    std::array<QWidget*, 8> Line;
+
+    QTimer* Timer1;
+    QTimer* Timer2;
+    QTimer* Timer3;
+
+    bool m_unloaded = false;
+};
+
+} // namespace programming

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The settings the programming window keeps its choices in (section
+// "Settings"): the listing paths and the states of its option boxes.
+namespace programming::options {
+
+inline const QString ProgramKey = QStringLiteral("Program");
+inline const QString ParameterKey = QStringLiteral("Parameter");
+inline const QString ProgramHvKey = QStringLiteral("ProgramHV");
+inline const QString EepromKey = QStringLiteral("CEEP");
+inline const QString FlashKey = QStringLiteral("CFEP");
+inline const QString FlashHvKey = QStringLiteral("CFEPHV");
+inline const QString RunApplKey = QStringLiteral("CRAppl");
+inline const QString RunHvKey = QStringLiteral("CRApplHV");
+
+// A stored box state: ticked only for the whole number 1. The program writes
+// only "0" and "1"; anything else (missing, not a number, another number)
+// reads as cleared.
+bool storedTick(const QString& key);
+void storeTick(const QString& key, bool ticked);
+
+// A stored listing path, without surrounding blanks (empty when missing).
+QString storedPath(const QString& key);
+void storePath(const QString& key, const QString& path);
+
+} // namespace programming::options

@@ -1,0 +1,587 @@
+// The programming window: its set-up from the settings, the option boxes and
+// file buttons, the displays' timers, and how the device job keeps it; with
+// the real Tessaro control, real listings in a temporary folder and scripted
+// dialogs.
+#include "Dialogs.h"
+#include "HatchShape.h"
+#include "ModuleValues.h"
+#include "ProgramDisplays.h"
+#include "ProgramFormNEW.h"
+#include "RegisteredTessaro.h"
+#include "Settings.h"
+#include "SharedNames.h"
+#include "ShowProgramForm.h"
+#include "TestEnvironment.h"
+#include "Twips.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace programming;
+namespace MsgStyle = platform::MsgStyle;
+
+namespace {
+
+const QString Warning = QStringLiteral("Warning");
+const QByteArray ListingA = "&H400\r\n2,VREF,1234\r\n1,VE,255\r\n";
+const QByteArray ListingB = "&H400\r\n2,VREF,4321\r\n1,VE,17\r\n";
+const QByteArray NoVref = "&H400\r\n1,VE,7\r\n";
+const QByteArray NotNumbers = "&H400\r\n2,VREF,1234\r\n1,VE,seven\r\n";
+
+void store(const QString& key, const QString& value) {
+    platform::saveSetting("Settings", key, value);
+}
+QString stored(const QString& key) {
+    return platform::getSetting("Settings", key, "<missing>");
+}
+
+// "Key=Value" pairs, "$A" in a value standing for `path`.
+void storeAll(const QStringList& pairs, const QString& path) {
+    for (const QString& pair : pairs) {
+        const qsizetype eq = pair.indexOf('=');
+        store(pair.left(eq), pair.mid(eq + 1).replace("$A", path));
+    }
+}
+
+QString colourName(const QColor& c) {
+    if (c == displays::White)
+        return "white";
+    if (c == displays::Green)
+        return "green";
+    if (c == displays::Red)
+        return "red";
+    if (c == displays::Yellow)
+        return "yellow";
+    return c.name();
+}
+
+// The window over the real control, in a test environment of its own.
+struct FormRig {
+    TestEnvironment env;
+    std::unique_ptr<ProgramFormNEW> form;
+
+    FormRig() {
+        registerTessaro();
+        mv().BootSettings = lines::Fast;
+        mv().EepromByBoot = true;
+    }
+    ProgramFormNEW& make() {
+        form = std::make_unique<ProgramFormNEW>();
+        return *form;
+    }
+    ProgramFormNEW& load() {
+        make().load();
+        return *form;
+    }
+    template <typename T> T& child(const QString& name) const {
+        T* found = form->findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return *found;
+    }
+    QLineEdit& text(const QString& name) const { return child<QLineEdit>(name); }
+    QCheckBox& box(const QString& name) const { return child<QCheckBox>(name); }
+    bool startEnabled() const { return child<QPushButton>("StartCommand").isEnabled(); }
+    bool shown(const QString& name) const { return !child<QWidget>(name).isHidden(); }
+    int widthTwips() const { return platform::twipsGeometry(*form).width(); }
+};
+
+} // namespace
+
+class TestProgramForm : public QObject {
+    Q_OBJECT
+private slots:
+    void load_data();
+    void load();
+    void pathDisplay_data();
+    void pathDisplay();
+    void portCaption_data();
+    void portCaption();
+    void hvBoxesHoldRunAppl_data();
+    void hvBoxesHoldRunAppl();
+    void clearingRunApplEnablesStart();
+    void newListingReloads();
+    void cancelKeepsPath_data();
+    void cancelKeepsPath();
+    void veTakesDigitsOnly();
+    void timerTicks_data();
+    void timerTicks();
+    void timersAtLoad();
+    void keptBetweenJobs();
+    void controlMissing();
+    void layoutAndNames_data();
+    void layoutAndNames();
+};
+
+void TestProgramForm::load_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("byBoot");
+    QTest::addColumn<QByteArray>("listing"); // written as par.txt; "$A" in settings
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("messages"); // shown in order, answered OK
+    QTest::addColumn<QStringList>("open");     // open dialog answers, "$A" the listing
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<QString>("vref"); // "-" hidden
+    QTest::addColumn<QString>("ve");
+    QTest::addColumn<QString>("runAppl"); // ticked, shown, enabled: 1 or 0 each
+    QTest::addColumn<QStringList>("after"); // settings afterwards
+
+    const QStringList none;
+    QTest::newRow("CPU model, nothing stored")
+        << "Pump 700" << true << QByteArray() << none << none << none << 6180 << false << ""
+        << "" << "011" << QStringList{"CEEP=<missing>", "CRAppl=<missing>"};
+    QTest::newRow("Splitter Box: HV listing and box restored, CPU application forced on")
+        << models::SplitterBox << true << QByteArray()
+        << QStringList{"ProgramHV= /hv/cpu.s19 ", "CFEPHV=1"} << none << none << 12165 << true
+        << "" << "" << "110" << QStringList{"CRAppl=1", "CFEPHV=1"};
+    QTest::newRow("other model: the HV settings are not read")
+        << models::Mx40 << true << QByteArray() << QStringList{"ProgramHV=/hv/a.s19", "CFEPHV=1",
+                                                                "CRApplHV=1"}
+        << none << none << 6180 << false << "" << "" << "011" << QStringList{"CRAppl=<missing>"};
+    QTest::newRow("CEEP 1 with a listing, EEPROM by the bootloader: values shown")
+        << "Pump 700" << true << ListingA << QStringList{"Parameter=$A", "CEEP=1"} << none << none
+        << 6180 << true << "1234" << "255" << "011" << QStringList{"CEEP=1"};
+    QTest::newRow("CEEP 1 with a listing, EEPROM through monitor mode: application forced")
+        << "Pump 700" << false << ListingA << QStringList{"Parameter=$A", "CEEP=1"} << none
+        << none << 6180 << true << "-" << "-" << "101" << QStringList{"CEEP=1", "CRAppl=1"};
+    QTest::newRow("CEEP 1 without a listing: warning, dialog, then loaded")
+        << "Pump 700" << true << ListingA << QStringList{"CEEP=1"}
+        << QStringList{"Select Parameter Listing"} << QStringList{"$A"} << 6180 << true << "1234"
+        << "255" << "011" << QStringList{"CEEP=1", "Parameter=$A"};
+    QTest::newRow("CEEP 1 without a listing, dialog cancelled: nothing stored")
+        << "Pump 700" << true << QByteArray() << QStringList{"CEEP=1"}
+        << QStringList{"Select Parameter Listing"} << QStringList{""} << 6180 << false << ""
+        << "" << "011" << QStringList{"CEEP=1", "Parameter="};
+    QTest::newRow("listing without VREF")
+        << "Pump 700" << true << NoVref << QStringList{"Parameter=$A", "CEEP=1"} << none << none
+        << 6180 << true << "" << "7" << "011" << QStringList{"CEEP=1"};
+    QTest::newRow("listing whose field is no number: told, values empty, window usable")
+        << "Pump 700" << true << NotNumbers << QStringList{"Parameter=$A", "CEEP=1"}
+        << QStringList{"<listing error>"} << none << 6180 << true << "" << "" << "011"
+        << QStringList{"CEEP=1"};
+    QTest::newRow("box states that are no whole number read as cleared")
+        << "Pump 700" << true << ListingA
+        << QStringList{"Parameter=$A", "CEEP=yes", "CFEP=", "CRAppl=2"} << none << none << 6180
+        << false << "" << "" << "011" << QStringList{"CEEP=yes", "CRAppl=2"};
+}
+
+void TestProgramForm::load() {
+    QFETCH(QString, model);
+    QFETCH(bool, byBoot);
+    QFETCH(QByteArray, listing);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, open);
+    QFETCH(int, width);
+    QFETCH(bool, start);
+    QFETCH(QString, vref);
+    QFETCH(QString, ve);
+    QFETCH(QString, runAppl);
+    QFETCH(QStringList, after);
+    FormRig r;
+    mv().DeviceModel = model;
+    mv().EepromByBoot = byBoot;
+    mv().ProgramHVFile = "/kept/hv.s19";
+    const QString path = r.env.writeProgramFile("par.txt", listing);
+    storeAll(settings, path);
+    for (const QString& m : messages)
+        if (m == "<listing error>")
+            r.env.dialogs.acceptAllMessages();
+        else
+            r.env.dialogs.expectMsg(m);
+    for (QString answer : open)
+        r.env.dialogs.expectOpenFile(answer.replace("$A", path));
+
+    r.load();
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.env.dialogs.shown().size(), messages.size());
+    for (const ScriptedDialogs::Shown& s : r.env.dialogs.shown()) {
+        QCOMPARE(s.title, Warning);
+        if (messages.first() == "<listing error>") {
+            QCOMPARE(s.style, MsgStyle::Critical);
+            QVERIFY2(s.text.contains(path) && s.text.contains("line 3"), qPrintable(s.text));
+        } else {
+            QCOMPARE(s.style, MsgStyle::Exclamation);
+        }
+    }
+    QCOMPARE(r.env.dialogs.openAsked().size(), open.size());
+
+    QCOMPARE(r.widthTwips(), width);
+    QCOMPARE(r.child<QGroupBox>("Frame2").isEnabled(), model == models::SplitterBox);
+    QCOMPARE(r.startEnabled(), start);
+    QCOMPARE(r.shown("EELabel"), byBoot);
+    QCOMPARE(r.shown("EPMMLabel"), !byBoot);
+    QCOMPARE(r.shown("VREFText"), vref != "-");
+    QCOMPARE(r.shown("VEText"), ve != "-");
+    if (vref != "-") {
+        QCOMPARE(r.text("VREFText").text(), vref);
+        QCOMPARE(r.text("VEText").text(), ve);
+    }
+    const QCheckBox& run = r.box("CheckRunAppl");
+    QCOMPARE(QString("%1%2%3").arg(run.isChecked()).arg(!run.isHidden()).arg(run.isEnabled()),
+             runAppl);
+    for (QString pair : after) {
+        pair.replace("$A", path);
+        const qsizetype eq = pair.indexOf('=');
+        QCOMPARE(stored(pair.left(eq)), pair.mid(eq + 1));
+    }
+    if (model == models::SplitterBox) {
+        QCOMPARE(mv().ProgramHVFile, QString("/hv/cpu.s19"));
+        QCOMPARE(r.text("ProgTxtHV").text(), QString("/hv/cpu.s19"));
+    } else {
+        QCOMPARE(mv().ProgramHVFile, QString("/kept/hv.s19"));
+    }
+    for (const char* result : {"EsitoFlashErase", "EsitoFlashProgram", "EsitoEEpromErase",
+                               "EsitoEEpromProgram", "EsitoFlashEraseHV", "EsitoFlashProgramHV",
+                               "EsitoEEpromProgramMonitor", "CRCParLabel", "CRCParText",
+                               "CRCCommand"})
+        QVERIFY2(!r.shown(result), result);
+}
+
+void TestProgramForm::pathDisplay_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("50 characters in full") << 50 << true;
+    QTest::newRow("51 characters cut to the last 50") << 51 << false;
+}
+
+void TestProgramForm::pathDisplay() {
+    QFETCH(int, length);
+    QFETCH(bool, full);
+    FormRig r;
+    const QString path = "/" + QString(length - 5, 'p') + ".s19";
+    QCOMPARE(path.size(), length);
+    store("Program", "  " + path + " ");
+    store("Parameter", "/short.txt");
+    r.load();
+    QCOMPARE(mv().ProgramFile, path);
+    const QString shown = r.text("ProgTxt").text();
+    QCOMPARE(shown, full ? path : "..." + path.right(50));
+    QCOMPARE(shown.size(), full ? 50 : 53);
+    QCOMPARE(r.text("ParTxt").text(), QString("/short.txt"));
+}
+
+void TestProgramForm::portCaption_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("5") << 5 << "Com2  (9600,N,8,1) - 485 Address (05)";
+    QTest::newRow("12") << 12 << "Com2  (9600,N,8,1) - 485 Address (12)";
+    QTest::newRow("-3") << -3 << "Com2  (9600,N,8,1) - 485 Address (-03)";
+}
+
+void TestProgramForm::portCaption() {
+    QFETCH(int, address);
+    QFETCH(QString, caption);
+    FormRig r;
+    store("Port", " 2 ");
+    mv().BootSettings = lines::Slow;
+    mv().DeviceAddress = static_cast<std::int16_t>(address);
+    r.load();
+    QCOMPARE(r.child<QLabel>("ComPort").text(), caption);
+    QCOMPARE(mv().PortNumber, QString("2"));
+}
+
+void TestProgramForm::hvBoxesHoldRunAppl_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("CheckFlashHV") << "CheckFlashHV" << "CFEPHV";
+    QTest::newRow("CheckRunHV") << "CheckRunHV" << "CRApplHV";
+}
+
+void TestProgramForm::hvBoxesHoldRunAppl() {
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    store("ProgramHV", "/hv/module.s19");
+    r.load();
+    QCheckBox& hv = r.box(box);
+    QCheckBox& run = r.box("CheckRunAppl");
+    QVERIFY(!run.isChecked() && !r.startEnabled());
+
+    hv.click();
+    QVERIFY(run.isChecked());
+    QVERIFY(!run.isEnabled());
+    QVERIFY(r.startEnabled());
+    QCOMPARE(stored(key), QString("1"));
+    QCOMPARE(stored("CRAppl"), QString("1"));
+
+    hv.click();
+    QVERIFY(run.isChecked());
+    QVERIFY(run.isEnabled());
+    QCOMPARE(stored(key), QString("0"));
+    QCOMPARE(stored("CRAppl"), QString("1"));
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+}
+
+void TestProgramForm::clearingRunApplEnablesStart() {
+    FormRig r;
+    r.load();
+    QCheckBox& run = r.box("CheckRunAppl");
+    run.setChecked(true); // as it stood; no Click
+    QVERIFY(!r.startEnabled());
+    QTest::mouseClick(&run, Qt::LeftButton, {}, QPoint(run.height() / 2, run.height() / 2));
+    QVERIFY(!run.isChecked());
+    QVERIFY(r.startEnabled());
+    QCOMPARE(stored("CRAppl"), QString("0"));
+}
+
+void TestProgramForm::newListingReloads() {
+    FormRig r;
+    const QString a = r.env.writeProgramFile("a.txt", ListingA);
+    const QString b = r.env.writeProgramFile("b.txt", ListingB);
+    store("Parameter", a);
+    store("CEEP", "1");
+    r.load();
+    QCOMPARE(r.text("VREFText").text(), QString("1234"));
+
+    // What each Click of the box left stored, in order.
+    QStringList written;
+    QCheckBox& eeprom = r.box("CheckEeprom");
+    connect(&eeprom, &QCheckBox::clicked, &eeprom, [&] { written << stored("CEEP"); });
+    r.env.dialogs.expectOpenFile(b);
+    r.child<QPushButton>("CmdParFile").click();
+
+    QCOMPARE(written, (QStringList{"0", "1"}));
+    QVERIFY(eeprom.isChecked());
+    QCOMPARE(r.text("VREFText").text(), QString("4321"));
+    QCOMPARE(r.text("VEText").text(), QString("17"));
+    QCOMPARE(mv().ParameterFile, b);
+    QCOMPARE(stored("Parameter"), b);
+    QVERIFY(r.startEnabled());
+}
+
+void TestProgramForm::cancelKeepsPath_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("CmdParFile") << "CmdParFile" << "Parameter" << "ParTxt"
+                                << "Parameter Listing [*.txt]|*.txt";
+    QTest::newRow("CmdProgFile") << "CmdProgFile" << "Program" << "ProgTxt"
+                                 << "Program Listing [*.s19]|*.s19|Program Listing DSP [*.s]|*.s";
+    QTest::newRow("CmdProgHV") << "CmdProgHV" << "ProgramHV" << "ProgTxtHV"
+                               << "Program Listing [*.s19]|*.s19";
+}
+
+void TestProgramForm::cancelKeepsPath() {
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(QString, display);
+    QFETCH(QString, filter);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    const QString path = "/listings/" + QString(50, 'x') + ".txt";
+    store(key, path);
+    r.load();
+    r.env.dialogs.expectOpenFile(QString());
+    r.child<QPushButton>(button).click();
+
+    QCOMPARE(r.env.dialogs.openAsked().size(), 1);
+    QCOMPARE(r.env.dialogs.openAsked().first().start, path);
+    QCOMPARE(r.env.dialogs.openAsked().first().filter, filter);
+    QCOMPARE(stored(key), path);
+    QCOMPARE(r.text(display).text(), "..." + path.right(50));
+    QVERIFY(!r.startEnabled()); // its box is not ticked
+}
+
+void TestProgramForm::veTakesDigitsOnly() {
+    FormRig r;
+    r.load();
+    QLineEdit& ve = r.text("VEText");
+    QLineEdit& vref = r.text("VREFText");
+    QTest::keyClicks(&ve, "1a-2");
+    QTest::keyClick(&ve, Qt::Key_Backspace);
+    QTest::keyClicks(&ve, "9");
+    QCOMPARE(ve.text(), QString("19"));
+    QTest::keyClicks(&vref, "a-5");
+    QCOMPARE(vref.text(), QString("a-5"));
+}
+
+void TestProgramForm::timerTicks_data() {
+    QTest::addColumn<QString>("timer");
+    QTest::addColumn<int>("operationError");
+    QTest::addColumn<bool>("hvFault");
+    QTest::addColumn<QString>("hvText");
+    QTest::addColumn<QStringList>("ticks"); // what shows after each tick
+
+    QTest::newRow("Timer1 after a clean verify")
+        << "Timer1" << 0 << false << "" << QStringList{"bold green", "plain white", "bold green"};
+    QTest::newRow("Timer1 after a verify with differences")
+        << "Timer1" << 1 << false << "" << QStringList{"bold red", "plain white", "bold red"};
+    QTest::newRow("Timer3 connecting the HV module")
+        << "Timer3" << 0 << true << "Connecting HV Module..."
+        << QStringList{"bold yellow", "plain white", "bold yellow"};
+    QTest::newRow("Timer3 after a failed connection")
+        << "Timer3" << 0 << true << "HV Module Connection Error"
+        << QStringList{"bold red", "plain white"};
+    QTest::newRow("Timer3 with the HV application running")
+        << "Timer3" << 0 << false << "APPLICATION RUNNING...."
+        << QStringList{"bold green", "plain white"};
+    // lines lit | hatch of Shape1 and Shape2 | AnimStep
+    QTest::newRow("Timer2 one cycle from AnimStep 0")
+        << "Timer2" << 0 << false << ""
+        << QStringList{"|45|1",       "0|45|2",   "012|45|3", "01234|54|4",
+                       "01234567|54|5", "1234567|54|6", "34567|54|7", "567|45|8",
+                       "|45|9",       "|45|10",   "|54|0",    "|54|1"};
+}
+
+void TestProgramForm::timerTicks() {
+    QFETCH(QString, timer);
+    QFETCH(int, operationError);
+    QFETCH(bool, hvFault);
+    QFETCH(QString, hvText);
+    QFETCH(QStringList, ticks);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    mv().OperationError = static_cast<std::int16_t>(operationError);
+    ProgramFormNEW& form = r.load();
+    QLineEdit& status = r.text(timer == "Timer1" ? "TextOperation" : "TextOperationHV");
+    if (timer == "Timer3") {
+        status.setText(hvText);
+        form.setProperty("HvFault", short(hvFault ? -1 : 0));
+    }
+    auto& shape1 = r.child<HatchShape>("Shape1");
+    auto& shape2 = r.child<HatchShape>("Shape2");
+    QStringList seen;
+    for (int k = 0; k < ticks.size(); ++k) {
+        QVERIFY(QMetaObject::invokeMethod(&form, qPrintable("on_" + timer + "_timeout")));
+        if (timer == "Timer2") {
+            QString lit;
+            for (int n = 0; n < 8; ++n)
+                if (r.shown(QString("Line%1").arg(n)))
+                    lit += QString::number(n);
+            seen << QString("%1|%2%3|%4")
+                        .arg(lit)
+                        .arg(shape1.fillStyle())
+                        .arg(shape2.fillStyle())
+                        .arg(form.property("AnimStep").toInt());
+        } else {
+            seen << QString("%1 %2").arg(status.font().bold() ? "bold" : "plain",
+                                         colourName(status.palette().color(QPalette::Base)));
+        }
+    }
+    QCOMPARE(seen, ticks);
+}
+
+void TestProgramForm::timersAtLoad() {
+    FormRig r;
+    r.load();
+    const QList<std::pair<QString, int>> timers{{"Timer1", 500}, {"Timer2", 250}, {"Timer3", 500}};
+    for (const auto& [name, interval] : timers) {
+        const QTimer& t = r.child<QTimer>(name);
+        QCOMPARE(t.interval(), interval);
+        QCOMPARE(t.timerType(), Qt::PreciseTimer);
+        QVERIFY(!t.isActive());
+    }
+    QCOMPARE(r.child<HatchShape>("Shape1").fillStyle(), 4);
+    QCOMPARE(r.child<HatchShape>("Shape2").fillStyle(), 5);
+    QVERIFY(!r.shown("TextOperation"));
+    QVERIFY(r.shown("PBarOperation"));
+}
+
+// The device job's use: Load before the first showing (its prompts before the
+// window shows), the same window again after a run hid it, gone after EXIT.
+void TestProgramForm::keptBetweenJobs() {
+    FormRig r;
+    const QString listing = r.env.writeProgramFile("par.txt", ListingA);
+    store("CEEP", "1");
+    store("Customer", "3030");
+    store("Program", "/first.s19");
+    r.env.dialogs.expectMsg("Select Parameter Listing");
+    r.env.dialogs.expectOpenFile(listing);
+    QWidget main;
+    QPointer<ProgramFormNEW> kept;
+    QList<ProgramFormNEW*> shownForms;
+    QStringList atShow;
+    std::function<void(ProgramFormNEW&)> act;
+    r.env.dialogs.onModal([&](QDialog& d) {
+        auto& form = dynamic_cast<ProgramFormNEW&>(d);
+        shownForms << &form;
+        atShow << QString("%1 prompts, %2").arg(r.env.dialogs.shown().size() +
+                                                 r.env.dialogs.openAsked().size())
+                      .arg(form.findChild<QLineEdit*>("ProgTxt")->text());
+        act(form);
+        return d.result();
+    });
+
+    act = [](ProgramFormNEW& form) { form.hide(); }; // as an abandoned calibration leaves it
+    showProgramForm(main, kept);
+    QVERIFY(kept);
+    store("Program", "/second.s19");
+    mv().CurrentCustomer = "1349";
+    act = [](ProgramFormNEW& form) { form.findChild<QPushButton*>("ExitCommand")->click(); };
+    showProgramForm(main, kept);
+
+    QCOMPARE(shownForms.size(), 2);
+    QCOMPARE(shownForms[0], shownForms[1]);
+    QCOMPARE(atShow, (QStringList{"2 prompts, /first.s19", "2 prompts, /first.s19"}));
+    QVERIFY(!kept);
+    QVERIFY(!main.findChild<ProgramFormNEW*>());
+    QCOMPARE(mv().CurrentCustomer, QString("3030"));
+    QVERIFY(r.env.dialogs.scriptDone());
+}
+
+void TestProgramForm::controlMissing() {
+    TestEnvironment env; // an empty control registry
+    QWidget main;
+    QPointer<ProgramFormNEW> kept;
+    env.dialogs.acceptAllMessages();
+    showProgramForm(main, kept);
+    QVERIFY(!kept);
+    QCOMPARE(env.dialogs.shown().size(), 1);
+    const ScriptedDialogs::Shown& told = env.dialogs.shown().first();
+    QCOMPARE(told.style, MsgStyle::Critical);
+    QVERIFY2(told.text.contains("tessaro-register") && told.text.contains("not registered"),
+             qPrintable(told.text));
+    QVERIFY(!main.findChild<ProgramFormNEW*>());
+}
+
+void TestProgramForm::layoutAndNames_data() {
+    QTest::addColumn<QString>("model");
+    QTest::newRow("both columns") << models::SplitterBox;
+    QTest::newRow("CPU column") << "Pump 700";
+}
+
+// Every control can be reached by name, and none is cut off by its container
+// or its caption by its width, whatever the system's font.
+void TestProgramForm::layoutAndNames() {
+    QFETCH(QString, model);
+    FormRig r;
+    mv().DeviceModel = model;
+    mv().EepromByBoot = false;
+    ProgramFormNEW& form = r.load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.isWindow());
+    QCOMPARE(form.accessibleName(), QString("Program Device"));
+
+    const QWidget* face = r.form->findChild<QWidget*>("FileParCtrl1");
+    const QWidget& hvColumn = r.child<QWidget>("Frame2");
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->parentWidget() == face || w->isHidden())
+            continue;
+        QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        if (w != &hvColumn || model == models::SplitterBox)
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
+                     qPrintable(w->objectName()));
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty())
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                         label->contentsRect().width(),
+                     qPrintable(label->objectName()));
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
+    }
+    QVERIFY(r.shown("Image1") != r.shown("Image2"));
+}
+
+QTEST_MAIN(TestProgramForm)
+#include "tst_programform.moc"
