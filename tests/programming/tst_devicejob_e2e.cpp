@@ -294,7 +294,7 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
     // job at the main window: the edition current again, every window of the
     // job gone and the port free.
     QCOMPARE(m_programFormSeen,
-             QStringList{"Com1  (" + FastSettings + ") - 485 Address (00) | /listings/first.s19"});
+             QStringList{"Com1  (" + lines::Fast + ") - 485 Address (00) | /listings/first.s19"});
     QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
     QVERIFY(main->isVisible());
     QVERIFY(deviceProgram->isEnabled());
