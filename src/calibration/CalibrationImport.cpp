@@ -29,8 +29,8 @@ QString importedValue(const ModuleValues& values, int i, ImportPath path) {
 }
 
 QString importedRecord(const ModuleValues& values, int i, ImportPath path) {
-    const QString separator = path == ImportPath::Meridallo ? QStringLiteral(",")
-                                                            : QStringLiteral(", ");
+    const QString separator =
+        path == ImportPath::Meridallo ? QStringLiteral(",") : QStringLiteral(", ");
     return separator + values.CalibNames[i] + QLatin1Char(',') + importedValue(values, i, path);
 }
 
@@ -46,7 +46,8 @@ QString signedWordValue(const QString& read) {
 }
 
 QString Float2Hex(float value) {
-    return QStringLiteral("%1").arg(std::bit_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0'))
+    return QStringLiteral("%1")
+        .arg(std::bit_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0'))
         .toUpper();
 }
 
@@ -67,8 +68,8 @@ ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath pa
         const QString& name = values.CalibNames[i];
         if (path == ImportPath::Other && name.isEmpty())
             continue;
-        const int at = int(listing.indexOf(QLatin1Char(',') + name + QLatin1Char(','), 0,
-                                           Qt::CaseSensitive));
+        const int at =
+            int(listing.indexOf(QLatin1Char(',') + name + QLatin1Char(','), 0, Qt::CaseSensitive));
         if (at < 0) {
             plan.complete = false;
             plan.missingName = name;
@@ -94,9 +95,9 @@ QString parameterNotFound(const QString& name) {
 
 QString proposedName(const QString& loadedPath, const QString& serialNumber) {
     if (loadedPath.size() < 4)
-        throw RuntimeError(ErrorKind::OutOfRange,
-                           QStringLiteral("The parameter listing path \"%1\" has no extension")
-                               .arg(loadedPath));
+        throw RuntimeError(
+            ErrorKind::OutOfRange,
+            QStringLiteral("The parameter listing path \"%1\" has no extension").arg(loadedPath));
     const QString suffix = serialNumber.isEmpty() ? QStringLiteral("xxx") : serialNumber;
     return loadedPath.chopped(4) + QLatin1Char('_') + suffix + QStringLiteral(".txt");
 }

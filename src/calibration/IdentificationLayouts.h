@@ -29,9 +29,9 @@ enum Field {
 };
 
 struct FieldInfo {
-    QString caption;        // label caption, without the colon of rows 1 to 3
-    int listingChars;       // characters the full layout carries
-    int updateWidth;        // the update box's text is padded to this many characters
+    QString caption;  // label caption, without the colon of rows 1 to 3
+    int listingChars; // characters the full layout carries
+    int updateWidth;  // the update box's text is padded to this many characters
     QString RevisionRecord::*member;
 };
 const FieldInfo& fieldInfo(Field field);

@@ -2,6 +2,7 @@
 // layout, the update texts, the marks, which rows show, the not-found
 // messages, and the search keys kept between device choices.
 #include "IdentificationLayouts.h"
+#include "ListingFixture.h"
 #include "ModuleValues.h"
 #include "RevisionPanelReading.h"
 #include "RuntimeError.h"
@@ -14,36 +15,14 @@ using namespace calibration;
 namespace {
 
 const QString Blank10(10, QLatin1Char(' '));
-const QString SharedTag = QStringLiteral(",IDWORD,");
+using fixture::keyedTags;
+using fixture::setSectionLines;
+using fixture::SharedTag;
 
-// The keyed layout's tags: one per word.
-QStringList keyedTags() {
-    QStringList tags;
-    for (const char* field : {"SN", "PN", "PM", "PS", "PR", "ML", "HW"})
-        for (int i = 1; i <= 5; ++i)
-            tags << QStringLiteral(",%1%2,").arg(field).arg(i);
-    tags.removeAt(18); // PS3 to PS5: the pump special model has two words
-    tags.removeAt(18);
-    tags.removeAt(18);
-    return tags;
-}
-
-// A listing holding `characters` as header words, two per record, behind the
-// tags (the last tag serves every further word), between two ordinary records.
+// Header words between two ordinary records.
 QString listing(const QString& characters, const QStringList& tags = {SharedTag}) {
-    QString text = QStringLiteral("1024\r\n2,GAIN,5\r\n");
-    for (int w = 0; 2 * w < characters.size(); ++w) {
-        const int value = characters[2 * w].unicode() * 256 + characters[2 * w + 1].unicode();
-        text += QStringLiteral("2") + tags.value(w, tags.last()) + QString::number(value) +
-                QStringLiteral("\r\n");
-    }
-    return text + QStringLiteral("2,LAST,0\r\n");
-}
-
-void setSectionLines(ModuleValues& values, const QStringList& lines) {
-    for (int k = 0; k < lines.size(); ++k)
-        values.SectionLines[k] = lines[k];
-    values.SectionLinesNew = true;
+    return QStringLiteral("1024\r\n2,GAIN,5\r\n") + fixture::headerWords(characters, tags) +
+           QStringLiteral("2,LAST,0\r\n");
 }
 
 QString chars(std::initializer_list<QChar> codes) {
@@ -78,9 +57,9 @@ const QString FullCharacters = FullPart + FullModel + FullSpecial + FullPumpSeri
                                FullMech + FullHw + FullOperator + FullBench + FullDate +
                                FullProcess + FullBoundary;
 // The current boxes of a full reading, in row order.
-const QStringList FullCurrent{FullPart,     FullSerial,  FullHw,   FullModel,
-                              FullSpecial,  FullPumpSerial, FullMech, FullOperator,
-                              FullBench,    FullDate,    FullProcess, FullBoundary};
+const QStringList FullCurrent{FullPart,    FullSerial,     FullHw,      FullModel,
+                              FullSpecial, FullPumpSerial, FullMech,    FullOperator,
+                              FullBench,   FullDate,       FullProcess, FullBoundary};
 
 } // namespace
 
@@ -130,72 +109,76 @@ void TestRevisionPanels::panels_data() {
     QTest::newRow("6472: words 2748 and 65")
         << customers::Meridallo << "" << shortTags << listing(codes + shortChars.mid(10))
         << QStringList{} << boxes({codes, "ABC1234   ", "B1        "})
-        << boxes({Blank10, Blank10, Blank10}) << "111000000000" << "111000000000" << true << "";
+        << boxes({Blank10, Blank10, Blank10}) << "111000000000"
+        << "111000000000" << true << "";
 
     const QStringList fullTags(11, SharedTag);
     QStringList revision = FullCurrent;
-    revision[0] = "PART-00002";   // differs
-    revision[4] = "SP01";         // four characters of ten compared
-    revision[7] = "OP17";         // equal once padded
-    revision[11] = "1013.2";      // differs
+    revision[0] = "PART-00002"; // differs
+    revision[4] = "SP01";       // four characters of ten compared
+    revision[7] = "OP17";       // equal once padded
+    revision[11] = "1013.2";    // differs
     QStringList update = FullCurrent;
     update[0] = "PART-00002";
     update[4] = "SP01      ";
     update[11] = "1013.2 ";
     QTest::newRow("full layout, KALDEN: twelve rows")
         << customers::Kalden << "Pump 700" << fullTags << listing(FullCharacters) << revision
-        << FullCurrent << update << "100000000001" << "111111111111" << false << "";
-    QTest::newRow("full layout, no edition")
-        << "" << models::SplitterBox << fullTags << listing(FullCharacters) << FullCurrent
-        << FullCurrent << [] {
-               QStringList u = FullCurrent;
-               u[4] = "SP01      ";
-               return u;
-           }() << "000000000000" << "111111111111" << false << "";
+        << FullCurrent << update << "100000000001"
+        << "111111111111" << false << "";
+    QTest::newRow("full layout, no edition") << "" << models::SplitterBox << fullTags
+                                             << listing(FullCharacters) << FullCurrent
+                                             << FullCurrent <<
+        [] {
+            QStringList u = FullCurrent;
+            u[4] = "SP01      ";
+            return u;
+        }() << "000000000000"
+                                             << "111111111111" << false << "";
 
     QStringList mx40Current = FullCurrent.first(7);
     QTest::newRow("MX40: words 1 to 32, rows 8 to 12 shown and untouched")
         << customers::Kalden << models::Mx40 << fullTags << listing(FullCharacters)
         << QStringList{"PART-00001", "SN00012345", "HW4", "MODEL 700", "SP02", "PS-4411",
-                       "M2", "OP", "L1", "1", "1", "1"}
+                       "M2",         "OP",         "L1",  "1",         "1",    "1"}
         << boxes(mx40Current)
         << boxes({"PART-00001", "SN00012345", "HW4       ", "MODEL 700 ", "SP02      ",
                   "PS-4411   ", "M2        "})
-        << "001010000000" << "111111111111" << false << "";
+        << "001010000000"
+        << "111111111111" << false << "";
 
-    const QString keyedChars = FullSerial + FullPart + FullModel + FullSpecial + FullPumpSerial +
-                               FullMech + FullHw;
+    const QString keyedChars =
+        FullSerial + FullPart + FullModel + FullSpecial + FullPumpSerial + FullMech + FullHw;
     QTest::newRow("415 / 627: keyed layout, rows 8 to 12 hidden")
-        << customers::Kalden << models::Model415 << keyedTags()
-        << listing(keyedChars, keyedTags()) << QStringList{FullPart, "SN1", FullHw}
-        << boxes(FullCurrent.first(7))
+        << customers::Kalden << models::Model415 << keyedTags() << listing(keyedChars, keyedTags())
+        << QStringList{FullPart, "SN1", FullHw} << boxes(FullCurrent.first(7))
         << boxes({FullPart, "SN1       ", FullHw, Blank10, Blank10, Blank10, Blank10})
-        << "010111100000" << "111111100000" << false << "";
+        << "010111100000"
+        << "111111100000" << false << "";
 
     QTest::newRow("tag differing in case from key 0")
-        << customers::Meridallo << "" << shortTags << listing(shortChars).replace("IDWORD", "IdWord")
-        << QStringList{"X"} << boxes({"", "", ""}) << designBoxes() << "000000000000"
+        << customers::Meridallo << "" << shortTags
+        << listing(shortChars).replace("IDWORD", "IdWord") << QStringList{"X"}
+        << boxes({"", "", ""}) << designBoxes() << "000000000000"
         << "111111111111" << false << "Parameter \"IDWOR\" not found";
     QTest::newRow("full layout without key 0")
         << customers::Kalden << "" << QStringList{",NONE,"} + fullTags.mid(1)
-        << listing(FullCharacters) << QStringList{} << QStringList(FieldCount, "")
-        << designBoxes() << "000000000000" << "111111111111" << false
-        << "Parameter \"NON\" not found";
+        << listing(FullCharacters) << QStringList{} << QStringList(FieldCount, "") << designBoxes()
+        << "000000000000"
+        << "111111111111" << false << "Parameter \"NON\" not found";
     QTest::newRow("missing later word")
-        << customers::Kalden << "" << fullTags << listing(FullCharacters.first(40))
-        << QStringList{}
-        << QStringList{FullPart, "SN0001", "", FullModel, FullSpecial, FullPumpSerial, "", "",
-                       "", "", "", ""}
-        << designBoxes() << "000000000000" << "111111111111" << false
-        << "Identification word 21 not found: tag \"IDWORD,\"";
+        << customers::Kalden << "" << fullTags << listing(FullCharacters.first(40)) << QStringList{}
+        << QStringList{FullPart, "SN0001", "", FullModel, FullSpecial, FullPumpSerial,
+                       "",       "",       "", "",        "",          ""}
+        << designBoxes() << "000000000000"
+        << "111111111111" << false << "Identification word 21 not found: tag \"IDWORD,\"";
     QStringList withoutPm1 = keyedTags();
     withoutPm1[10] = ",PMX,";
     QTest::newRow("keyed layout, missing key")
-        << customers::Kalden << models::Model415 << keyedTags()
-        << listing(keyedChars, withoutPm1) << QStringList{}
-        << boxes({FullPart, FullSerial, "", "", "", "", ""}) << designBoxes()
-        << "000000000000" << "111111111111" << false
-        << "Identification word 11 not found: tag \"PM1,\"";
+        << customers::Kalden << models::Model415 << keyedTags() << listing(keyedChars, withoutPm1)
+        << QStringList{} << boxes({FullPart, FullSerial, "", "", "", "", ""}) << designBoxes()
+        << "000000000000"
+        << "111111111111" << false << "Identification word 11 not found: tag \"PM1,\"";
 }
 
 void TestRevisionPanels::panels() {
@@ -231,12 +214,15 @@ void TestRevisionPanels::panels() {
 void TestRevisionPanels::wordCharacters_data() {
     QTest::addColumn<QString>("five");
     QTest::addColumn<QString>("characters");
-    QTest::newRow("AB") << "16706" << "AB";
-    QTest::newRow("two blanks before the line end") << "8224\r" << "  ";
+    QTest::newRow("AB") << "16706"
+                        << "AB";
+    QTest::newRow("two blanks before the line end") << "8224\r"
+                                                    << "  ";
     QTest::newRow("short value then the next record") << "65\r\n2" << chars({QChar(0), 'A'});
     QTest::newRow("high codes") << "51265" << chars({QChar(200), 'A'});
     QTest::newRow("blank before the digits") << " 2748" << chars({QChar(10), QChar(188)});
-    QTest::newRow("process and boundary") << "13105" << "31";
+    QTest::newRow("process and boundary") << "13105"
+                                          << "31";
 }
 
 void TestRevisionPanels::wordCharacters() {
@@ -248,8 +234,10 @@ void TestRevisionPanels::wordCharacters() {
 void TestRevisionPanels::failures_data() {
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QString>("partNumber");
-    QTest::newRow("no number after the key") << "0\r\n2,IDWORD,AB\r\n" << "";
-    QTest::newRow("nothing after the key") << "0\r\n2,IDWORD," << "";
+    QTest::newRow("no number after the key") << "0\r\n2,IDWORD,AB\r\n"
+                                             << "";
+    QTest::newRow("nothing after the key") << "0\r\n2,IDWORD,"
+                                           << "";
     QTest::newRow("revision text longer than its box")
         << listing("ABCDEFGHIJ" + QString(20, ' ')) << "ABCDEFGHIJK";
 }
@@ -286,8 +274,7 @@ void TestRevisionPanels::keysKeptUntilNewChoice() {
     setSectionLines(v, {",IDWORD,", ",IDWORD,", ",IDWORD,"});
     rebuildSectionKeys(v);
     v.SectionLines[0] = ",CHANGED,";
-    const PanelReading r =
-        readRevisionPanels(listing("ABCDEFGHIJ" + QString(20, ' ')), v);
+    const PanelReading r = readRevisionPanels(listing("ABCDEFGHIJ" + QString(20, ' ')), v);
     QCOMPARE(r.notFound, QString());
     QCOMPARE(r.current[PartNumber], QStringLiteral("ABCDEFGHIJ"));
 }
