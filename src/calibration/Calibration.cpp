@@ -4,14 +4,19 @@
 #include "CalibrationLimits.h"
 #include "Dialogs.h"
 #include "Guard.h"
+#include "IdentificationWriter.h"
 #include "ListingBox.h"
 #include "ModuleValues.h"
 #include "ParameterPathBox.h"
+#include "ProgramFolder.h"
+#include "Revision.h"
 #include "RevisionPanel.h"
 #include "RevisionPanelReading.h"
 #include "RuntimeError.h"
+#include "SavedListing.h"
 #include "Twips.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +56,9 @@ constexpr int ButtonHeight = 615;
 constexpr int LogoTop = 9420;
 
 const QString ImportFailed = QStringLiteral("Impossible to complete the calibration import");
+// The file the changed listing is kept in when the operator chooses no other.
+const QString UpdateFile = QStringLiteral("update.txt");
+const QString SaveFilter = QStringLiteral("Parameters File (*.txt)");
 
 QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int left) {
     auto* frame = new QGroupBox(title, parent);
@@ -225,7 +233,8 @@ void Calibration::applyImport(const ImportPlan& plan) {
 
 void Calibration::showNames() {
     const QString loaded = m_parTxt.path();
-    Label1->setText(labelCaption(proposedName(loaded, mv().RevisionData.RevSerialNumber)));
+    m_proposedName = proposedName(loaded, mv().RevisionData.RevSerialNumber);
+    Label1->setText(labelCaption(m_proposedName));
     Label2->setText(labelCaption(loaded));
     platform::fitCaption(*Label1);
     platform::fitCaption(*Label2);
@@ -296,6 +305,57 @@ void Calibration::on_CmdClose_clicked() {
         mv().CalibAborted = 1;
         unload();
     });
+}
+
+void Calibration::on_cmdOK_clicked() {
+    shell::guarded([this] {
+        Revision revision(Frame4->box(ModifLevel), this);
+        revision.load();
+        platform::dialogs().execModal(revision);
+
+        std::array<QString, FieldCount> texts;
+        for (int f = 0; f < FieldCount; ++f)
+            texts[f] = Frame4->box(Field(f)).text();
+        if (!writeIdentification(*RichTextBox1, texts) || !saveChangedListing()) {
+            mv().CalibAborted = 1;
+            return unload();
+        }
+        m_saved = true;
+        accept();
+    });
+}
+
+bool Calibration::saveChangedListing() {
+    const QString name = QFileInfo(m_proposedName).fileName();
+    const int answer = platform::MsgBox(QStringLiteral("Save the file ") + name +
+                                            QStringLiteral(" before programming?"),
+                                        platform::MsgStyle::YesNo | platform::MsgStyle::Question);
+    if (answer == platform::MsgResult::Yes) {
+        const QString path = platform::dialogs().saveFileName(this, QString(), name, SaveFilter);
+        if (path.isEmpty() || !writeSaved(path))
+            return false;
+        m_parTxt.showSavedPath(path);
+        return true;
+    }
+    const QString path = platform::programFilePath(UpdateFile);
+    if (!writeSaved(path))
+        return false;
+    m_parTxt.showSavedPath(path);
+    mv().ParameterFile = path;
+    return true;
+}
+
+// The operator learns why the update did not happen.
+bool Calibration::writeSaved(const QString& path) {
+    try {
+        saveListing(path, RichTextBox1->text());
+        return true;
+    } catch (const platform::RuntimeError& error) {
+        platform::MsgBox(QStringLiteral("The parameters file could not be saved: ") +
+                             error.message(),
+                         platform::MsgStyle::Critical);
+        return false;
+    }
 }
 
 void Calibration::unload() {

@@ -34,6 +34,8 @@ public:
     bool load();
 
     bool scrollActive() const { return ScrollActive; }
+    // OK saved the changed listing and showed its path in ParTxt.
+    bool saved() const { return m_saved; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +44,7 @@ protected:
 
 private slots:
     void on_CmdClose_clicked();
+    void on_cmdOK_clicked();
 
 private:
     // The import of the edition: false when a calibration name was missing.
@@ -53,6 +56,9 @@ private:
     void showNames();
     void lockAfterMissingName();
     void showFirstFound();
+    // The save question and the save; false when the update is abandoned.
+    bool saveChangedListing();
+    bool writeSaved(const QString& path);
 
     // Hold-to-scroll: a pass at once, then one every ScrollInterval until released.
     void holdScroll(int lines);
@@ -82,6 +88,8 @@ private:
     // Where both listings show the first-found record once the window shows.
     int m_caret = 0;
     bool m_shownOnce = false;
+    QString m_proposedName;
+    bool m_saved = false;
 };
 
 } // namespace calibration

@@ -14,6 +14,8 @@ CalibrationOutcome showCalibration(ParameterPathBox& parTxt, QWidget* parent) {
     if (!window.load())
         return CalibrationOutcome::LoadFailed;
     platform::dialogs().execModal(window);
+    if (window.saved())
+        return CalibrationOutcome::Saved;
     return mv().CalibAborted == 1 ? CalibrationOutcome::Abandoned : CalibrationOutcome::Closed;
 }
 

@@ -8,7 +8,10 @@ class ParameterPathBox;
 
 // How a calibration import ended, as the programming run goes on from it.
 enum class CalibrationOutcome {
-    // Close, or a calibration name the listing lacks: CalibAborted is 1.
+    // OK saved the changed listing; ParTxt shows its path on yellow.
+    Saved,
+    // Close, a calibration name the listing lacks, a word that could not be
+    // written, or a save that was cancelled or failed: CalibAborted is 1.
     Abandoned,
     // The window closed itself while loading; the operator was told why.
     LoadFailed,

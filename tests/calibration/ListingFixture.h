@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ModuleValues.h"
+#include "ParameterPathBox.h"
 
 #include <QString>
 #include <QStringList>
 
-// Parameter listings with header words, and the calibration and section
-// values that go with them, for the calibration tests.
+// Parameter listings with header words, the calibration and section values
+// that go with them, and ParTxt, for the calibration tests.
 namespace fixture {
 
 // One tag for every word of the short and full layouts.
@@ -51,5 +52,14 @@ inline void setCalibration(ModuleValues& values, const QStringList& pairs) {
         values.CalibValues[i] = nameValue.value(1);
     }
 }
+
+// The programming window's ParTxt as the calibration window sees it.
+class PathBox : public calibration::ParameterPathBox {
+public:
+    QString text;
+    QString saved;
+    QString path() const override { return text; }
+    void showSavedPath(const QString& path) override { saved = path; }
+};
 
 } // namespace fixture

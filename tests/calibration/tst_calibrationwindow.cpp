@@ -8,7 +8,6 @@
 #include "ListingBox.h"
 #include "ListingFixture.h"
 #include "ModuleValues.h"
-#include "ParameterPathBox.h"
 #include "SharedNames.h"
 #include "TestEnvironment.h"
 #include "Twips.h"
@@ -37,14 +36,6 @@ const QString FullIdentification = QStringLiteral("PART-00001MODEL 700 SP01PS-44
                                                   "M2        HW3       OP17      L1B2240131"
                                                   "31013.25");
 const QString ShortIdentification = "PART-00001SN00012345HW3       ";
-
-class PathBox : public ParameterPathBox {
-public:
-    QString text;
-    QString saved;
-    QString path() const override { return text; }
-    void showSavedPath(const QString& path) override { saved = path; }
-};
 
 template <typename T = QWidget> T& child(QWidget& w, const QString& name) {
     T* c = w.findChild<T*>(name);
@@ -98,13 +89,13 @@ private:
     std::unique_ptr<Calibration> shownWindow();
 
     std::optional<TestEnvironment> m_env;
-    PathBox m_parTxt;
+    fixture::PathBox m_parTxt;
     QString m_listing;
 };
 
 void TestCalibrationWindow::init() {
     m_env.emplace();
-    m_parTxt = PathBox();
+    m_parTxt = fixture::PathBox();
 }
 
 void TestCalibrationWindow::cleanup() {
