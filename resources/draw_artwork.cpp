@@ -196,12 +196,34 @@ void drawExit(QPainter& p) {
     p.drawPolyline(QPolygonF({QPointF(22, 10.5), QPointF(27.5, 16), QPointF(22, 21.5)}));
 }
 
-void drawOk(QPainter& p) {
+// A round button face, the pen set for its white sign.
+void drawFace(QPainter& p, const QColor& color) {
     p.setPen(Qt::NoPen);
-    p.setBrush(Green);
+    p.setBrush(color);
     p.drawEllipse(QRectF(2, 2, 28, 28));
     p.setPen(QPen(Qt::white, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void drawOk(QPainter& p) {
+    drawFace(p, Green);
     p.drawPolyline(QPolygonF({QPointF(9.5, 16.5), QPointF(14, 21), QPointF(22.5, 11.5)}));
+}
+
+// A white arrow pointing up (or down when flipped).
+void drawScroll(QPainter& p, bool down) {
+    if (down) {
+        p.translate(0, 32);
+        p.scale(1, -1);
+    }
+    drawFace(p, Blue);
+    p.drawLine(QPointF(16, 23), QPointF(16, 10));
+    p.drawPolyline(QPolygonF({QPointF(10, 15.5), QPointF(16, 9.5), QPointF(22, 15.5)}));
+}
+
+void drawClose(QPainter& p) {
+    drawFace(p, Orange);
+    p.drawLine(QPointF(11, 11), QPointF(21, 21));
+    p.drawLine(QPointF(21, 11), QPointF(11, 21));
 }
 
 } // namespace
@@ -220,5 +242,8 @@ int main(int argc, char* argv[]) {
     save(folder, "device", {32, 32}, drawDevice);
     save(folder, "exit", {32, 32}, drawExit);
     save(folder, "ok", {32, 32}, drawOk);
+    save(folder, "scroll-up", {32, 32}, [](QPainter& p) { drawScroll(p, false); });
+    save(folder, "scroll-down", {32, 32}, [](QPainter& p) { drawScroll(p, true); });
+    save(folder, "close", {32, 32}, drawClose);
     return 0;
 }

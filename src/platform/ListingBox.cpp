@@ -127,6 +127,11 @@ int ListingBox::firstVisibleLine() const {
     return document->blockCount() - 1;
 }
 
+int ListingBox::lineAt(int position) const {
+    const int docPos = docPosition(std::clamp(position, 0, int(m_text.size())));
+    return m_view->document()->findBlock(docPos).blockNumber();
+}
+
 // Replaces the characters [from, to) of the model and redraws only what changed.
 // In the view a CR is always a line break and an LF is one only when no CR
 // stands before it; so the redrawn stretch takes in an LF right after the

@@ -70,6 +70,8 @@ public:
     void scrollLines(int lines);
     // The 0-based number of the line at the top of the view.
     int firstVisibleLine() const;
+    // The 0-based number of the line holding a position of the text.
+    int lineAt(int position) const;
 
 private:
     void replaceRange(int from, int to, const QString& text, QRgb color);

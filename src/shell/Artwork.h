@@ -18,6 +18,9 @@ inline const QString Config = QStringLiteral(":/artwork/config.png");
 inline const QString Device = QStringLiteral(":/artwork/device.png");
 inline const QString Exit = QStringLiteral(":/artwork/exit.png");
 inline const QString Ok = QStringLiteral(":/artwork/ok.png");
+inline const QString ScrollUp = QStringLiteral(":/artwork/scroll-up.png");
+inline const QString ScrollDown = QStringLiteral(":/artwork/scroll-down.png");
+inline const QString Close = QStringLiteral(":/artwork/close.png");
 } // namespace Picture
 
 // A picture control named `name`, showing `picture` centred at its own size.

@@ -1,0 +1,109 @@
+#include "CalibrationImport.h"
+
+#include "CalibrationLimits.h"
+#include "ModuleValues.h"
+#include "Numbers.h"
+#include "RuntimeError.h"
+#include "SharedNames.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+using platform::ErrorKind;
+using platform::RuntimeError;
+
+namespace calibration {
+
+namespace {
+
+const QString LineEnd = QStringLiteral("\r\n");
+
+// The value a record of the import gets.
+QString importedValue(const ModuleValues& values, int i, ImportPath path) {
+    const QString& read = values.CalibValues[i];
+    if (path == ImportPath::Meridallo)
+        return signedWordValue(read);
+    return values.DeviceModel == models::Mx40 ? mx40Value(read) : read;
+}
+
+QString importedRecord(const ModuleValues& values, int i, ImportPath path) {
+    const QString separator =
+        path == ImportPath::Meridallo ? QStringLiteral(",") : QStringLiteral(", ");
+    return separator + values.CalibNames[i] + QLatin1Char(',') + importedValue(values, i, path);
+}
+
+} // namespace
+
+ImportPath importPathFor(const QString& customer) {
+    return customer == customers::Meridallo ? ImportPath::Meridallo : ImportPath::Other;
+}
+
+QString signedWordValue(const QString& read) {
+    const std::int32_t value = numbers::CLng(read);
+    return QString::number(value >= 32768 && value <= 65535 ? value - 65536 : value);
+}
+
+QString Float2Hex(float value) {
+    return QStringLiteral("%1")
+        .arg(std::bit_cast<std::uint32_t>(value), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+QString mx40Value(const QString& read) {
+    const double quotient = numbers::toNumber(read) / 100.0;
+    if (std::abs(quotient) > double(std::numeric_limits<float>::max()))
+        throw RuntimeError(ErrorKind::Overflow,
+                           QStringLiteral("Overflow: %1 / 100 exceeds single precision").arg(read));
+    const QString digits = Float2Hex(static_cast<float>(quotient));
+    return QString::number(static_cast<std::int32_t>(digits.toUInt(nullptr, 16)));
+}
+
+ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath path) {
+    ImportPlan plan;
+    int first = 0; // 1-based position of the first-found record's comma
+    const int last = std::min<int>(values.CalibLast, ModuleValues::CalibSize - 1);
+    for (int i = 0; i <= last; ++i) {
+        const QString& name = values.CalibNames[i];
+        if (path == ImportPath::Other && name.isEmpty())
+            continue;
+        const int at =
+            int(listing.indexOf(QLatin1Char(',') + name + QLatin1Char(','), 0, Qt::CaseSensitive));
+        if (at < 0) {
+            plan.complete = false;
+            plan.missingName = name;
+            return plan;
+        }
+        if (first == 0 || at + 1 < first)
+            first = at + 1;
+        const int end = int(listing.indexOf(LineEnd, at));
+        if (end < 0)
+            throw RuntimeError(ErrorKind::InputPastEndOfFile,
+                               QStringLiteral("The record of %1 has no line end").arg(name));
+        Replacement replacement{at, end - at, importedRecord(values, i, path)};
+        listing.replace(replacement.start, replacement.length, replacement.text);
+        plan.replacements << replacement;
+    }
+    plan.caret = first == 0 ? 0 : first - 1;
+    return plan;
+}
+
+QString parameterNotFound(const QString& name) {
+    return QStringLiteral("Parameter \"") + name + QStringLiteral("\" not found");
+}
+
+QString proposedName(const QString& loadedPath, const QString& serialNumber) {
+    if (loadedPath.size() < 4)
+        throw RuntimeError(
+            ErrorKind::OutOfRange,
+            QStringLiteral("The parameter listing path \"%1\" has no extension").arg(loadedPath));
+    const QString suffix = serialNumber.isEmpty() ? QStringLiteral("xxx") : serialNumber;
+    return loadedPath.chopped(4) + QLatin1Char('_') + suffix + QStringLiteral(".txt");
+}
+
+QString labelCaption(const QString& path) {
+    return path.size() <= LabelChars ? path : QStringLiteral("...") + path.right(LabelChars);
+}
+
+} // namespace calibration

@@ -1,0 +1,63 @@
+#include "ModificationPassword.h"
+
+#include "Settings.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace calibration {
+
+namespace {
+
+const QString Section = QStringLiteral("Security");
+const QString Key = QStringLiteral("ModificationPassword");
+const QString Scheme = QStringLiteral("pbkdf2-sha256");
+constexpr int SaltBytes = 16;
+constexpr int HashBytes = 32;
+constexpr int MaxIterations = 10000000;
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, HashBytes);
+}
+
+bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+bool setModificationPassword(const QString& password, int iterations) {
+    QByteArray salt(SaltBytes, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
+                                          SaltBytes / sizeof(quint32));
+    const QString stored =
+        QStringList{Scheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
+                    QString::fromLatin1(derive(password, salt, iterations).toBase64())}
+            .join(QLatin1Char('$'));
+    return platform::saveSetting(Section, Key, stored);
+}
+
+bool isModificationPassword(const QString& typed) {
+    const QStringList parts = platform::getSetting(Section, Key).split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != Scheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > MaxIterations)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
+    if (salt.isEmpty() || hash.size() != HashBytes)
+        return false;
+    return equalInConstantTime(derive(typed, salt, iterations), hash);
+}
+
+} // namespace calibration

@@ -1,0 +1,63 @@
+// Sets the modification password that unlocks the hardware modification
+// level in the revision panel. It asks for the password twice and keeps only
+// a salted hash of it in the user's settings:
+//   korvath-password
+#include "ModificationPassword.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// One line from the terminal, not echoed.
+QString askHidden(const char* prompt) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    return QString::fromLocal8Bit(line.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (app.arguments().size() != 1) {
+        std::fprintf(stderr, "usage: korvath-password\n");
+        return 2;
+    }
+    const QString password = askHidden("New modification password: ");
+    if (password.size() != calibration::PasswordLength) {
+        std::fprintf(stderr, "korvath-password: the password must have %d characters\n",
+                     calibration::PasswordLength);
+        return 1;
+    }
+    if (askHidden("Repeat it: ") != password) {
+        std::fprintf(stderr, "korvath-password: the two entries differ; nothing changed\n");
+        return 1;
+    }
+    if (!calibration::setModificationPassword(password)) {
+        std::fprintf(stderr, "korvath-password: cannot write %s\n",
+                     qPrintable(platform::settingsFilePath()));
+        return 1;
+    }
+    std::fprintf(stderr, "Modification password set in %s\n",
+                 qPrintable(platform::settingsFilePath()));
+    return 0;
+}

@@ -1,0 +1,261 @@
+// The calibration import over the listing text: the two value conversions,
+// which records are replaced and how, where the carets go, and the names the
+// window proposes and shows.
+#include "CalibrationImport.h"
+#include "ListingFixture.h"
+#include "ModuleValues.h"
+#include "RuntimeError.h"
+#include "SharedNames.h"
+
+#include <QTest>
+
+using namespace calibration;
+
+namespace {
+
+const QString Listing = QStringLiteral("1024\r\n2,VREF,100\r\n2,GAIN,5\r\n4,OFFSET,0\r\n");
+
+using fixture::setCalibration;
+
+QString applied(QString listing, const ImportPlan& plan) {
+    for (const Replacement& r : plan.replacements)
+        listing.replace(r.start, r.length, r.text);
+    return listing;
+}
+
+} // namespace
+
+class TestCalibrationImport : public QObject {
+    Q_OBJECT
+private slots:
+    void signedWord_data();
+    void signedWord();
+    void mx40_data();
+    void mx40();
+    void plan_data();
+    void plan();
+    void planFailures_data();
+    void planFailures();
+    void names_data();
+    void names();
+    void shortPathFails();
+};
+
+void TestCalibrationImport::signedWord_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("40000 wraps") << "40000"
+                                 << "-25536";
+    QTest::newRow("65535 wraps") << "65535"
+                                 << "-1";
+    QTest::newRow("32768 wraps") << "32768"
+                                 << "-32768";
+    QTest::newRow("32767 stays") << "32767"
+                                 << "32767";
+    QTest::newRow("65536 stays") << "65536"
+                                 << "65536";
+    QTest::newRow("negative stays") << "-5"
+                                    << "-5";
+    QTest::newRow("half down to even") << "12.5"
+                                       << "12";
+    QTest::newRow("half up to even") << "13.5"
+                                     << "14";
+    QTest::newRow("blanks around") << " 7 "
+                                   << "7";
+    QTest::newRow("no number") << "abc"
+                               << "";
+    QTest::newRow("beyond 32 bits") << "3000000000"
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestCalibrationImport::signedWord() {
+    QFETCH(QString, read);
+    QFETCH(QString, written);
+    if (written.isEmpty())
+        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, signedWordValue(read));
+    else
+        QCOMPARE(signedWordValue(read), written);
+}
+
+void TestCalibrationImport::mx40_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("1000") << "1000"
+                          << "41200000"
+                          << "1092616192";
+    QTest::newRow("-1000") << "-1000"
+                           << "C1200000"
+                           << "-1054867456";
+    QTest::newRow("zero") << "0"
+                          << "00000000"
+                          << "0";
+    QTest::newRow("fraction to nearest single") << "10"
+                                                << "3DCCCCCD"
+                                                << "1036831949";
+    QTest::newRow("no number") << "12V"
+                               << ""
+                               << "";
+    QTest::newRow("beyond single precision") << "1e300"
+                                             << ""
+                                             << "";
+}
+
+void TestCalibrationImport::mx40() {
+    QFETCH(QString, read);
+    QFETCH(QString, digits);
+    QFETCH(QString, written);
+    if (written.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, mx40Value(read));
+        return;
+    }
+    QCOMPARE(Float2Hex(float(read.toDouble() / 100.0)), digits);
+    QCOMPARE(mx40Value(read), written);
+}
+
+void TestCalibrationImport::plan_data() {
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("calibration");
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("missing"); // "-" when complete
+    QTest::addColumn<int>("caret");
+
+    const QString m = customers::Meridallo;
+    QTest::newRow("6472 every name")
+        << m << "Pump 700" << QStringList{"VREF=40000", "GAIN=7"} << Listing
+        << "1024\r\n2,VREF,-25536\r\n2,GAIN,7\r\n4,OFFSET,0\r\n"
+        << "-" << 7;
+    QTest::newRow("other edition every name")
+        << customers::Kalden << "Pump 700" << QStringList{"VREF=40000", "GAIN=7"} << Listing
+        << "1024\r\n2, VREF,40000\r\n2, GAIN,7\r\n4,OFFSET,0\r\n"
+        << "-" << 7;
+    QTest::newRow("empty edition, value as read")
+        << ""
+        << "Pump 700" << QStringList{"GAIN=7.25"} << Listing
+        << "1024\r\n2,VREF,100\r\n2, GAIN,7.25\r\n4,OFFSET,0\r\n"
+        << "-" << 19;
+    QTest::newRow("MX40 single pattern")
+        << customers::Kalden << models::Mx40 << QStringList{"GAIN=1000", "OFFSET=-1000"} << Listing
+        << "1024\r\n2,VREF,100\r\n2, GAIN,1092616192\r\n4, OFFSET,-1054867456\r\n"
+        << "-" << 19;
+    QTest::newRow("first-found record is the earliest in the text")
+        << m << "" << QStringList{"OFFSET=1", "VREF=2"} << Listing
+        << "1024\r\n2,VREF,2\r\n2,GAIN,5\r\n4,OFFSET,1\r\n"
+        << "-" << 7;
+    QTest::newRow("name present twice: first only")
+        << m << "" << QStringList{"GAIN=9"} << "0\r\n2,GAIN,1\r\n2,GAIN,2\r\n"
+        << "0\r\n2,GAIN,9\r\n2,GAIN,2\r\n"
+        << "-" << 4;
+    QTest::newRow("name differing in case is missing")
+        << m << "" << QStringList{"vref=1"} << Listing << Listing << "vref" << 0;
+    QTest::newRow("records before a missing name stay replaced")
+        << customers::Kalden << "" << QStringList{"VREF=1", "NOPE=2", "GAIN=3"} << Listing
+        << "1024\r\n2, VREF,1\r\n2,GAIN,5\r\n4,OFFSET,0\r\n"
+        << "NOPE" << 0;
+    QTest::newRow("6472 searches an empty name")
+        << m << "" << QStringList{"=1"} << Listing << Listing << "" << 0;
+    QTest::newRow("other edition skips an empty name")
+        << customers::Kalden << "" << QStringList{"=1", "GAIN=3"} << Listing
+        << "1024\r\n2,VREF,100\r\n2, GAIN,3\r\n4,OFFSET,0\r\n"
+        << "-" << 19;
+    QTest::newRow("name is not matched inside another")
+        << m << "" << QStringList{"SET=4"} << Listing << Listing << "SET" << 0;
+    QTest::newRow("no record replaced: carets at the start")
+        << customers::Kalden << "" << QStringList{"="} << Listing << Listing << "-" << 0;
+    QTest::newRow("nothing read") << m << "" << QStringList{} << Listing << Listing << "-" << 0;
+}
+
+void TestCalibrationImport::plan() {
+    QFETCH(QString, customer);
+    QFETCH(QString, model);
+    QFETCH(QStringList, calibration);
+    QFETCH(QString, listing);
+    QFETCH(QString, expected);
+    QFETCH(QString, missing);
+    QFETCH(int, caret);
+
+    resetModuleValues();
+    mv().DeviceModel = model;
+    setCalibration(mv(), calibration);
+    const ImportPlan plan = planImport(listing, mv(), importPathFor(customer));
+    QCOMPARE(applied(listing, plan), expected);
+    QCOMPARE(plan.complete, missing == "-");
+    if (!plan.complete)
+        QCOMPARE(plan.missingName, missing);
+    else
+        QCOMPARE(plan.caret, caret);
+}
+
+void TestCalibrationImport::planFailures_data() {
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("6472 value no number") << customers::Meridallo << "" << Listing << "n/a";
+    QTest::newRow("MX40 value no number") << customers::Kalden << models::Mx40 << Listing << "x";
+    QTest::newRow("last record without line end") << customers::Kalden << ""
+                                                  << "0\r\n2,GAIN,5"
+                                                  << "7";
+}
+
+void TestCalibrationImport::planFailures() {
+    QFETCH(QString, customer);
+    QFETCH(QString, model);
+    QFETCH(QString, listing);
+    QFETCH(QString, value);
+    resetModuleValues();
+    mv().DeviceModel = model;
+    setCalibration(mv(), {"GAIN=" + value});
+    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError,
+                             planImport(listing, mv(), importPathFor(customer)));
+}
+
+void TestCalibrationImport::names_data() {
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("label1");
+    QTest::addColumn<QString>("label2");
+    QTest::newRow("serial number") << "C:\\lists\\pump.txt"
+                                   << "A123"
+                                   << "C:\\lists\\pump_A123.txt"
+                                   << "C:\\lists\\pump.txt";
+    QTest::newRow("no serial number") << "/data/pump.txt"
+                                      << ""
+                                      << "/data/pump_xxx.txt"
+                                      << "/data/pump.txt";
+    // 33 characters: the proposed name has 38 and is shortened, the path is not.
+    const QString p33 = "/home/operator/lists/pump700a.txt";
+    QTest::newRow("proposed name shortened")
+        << p33 << "A123"
+        << "..." + QString(p33.chopped(4) + "_A123.txt").right(35) << p33;
+    const QString p35 = "/home/operator/lists/pump700abc.txt";
+    const QString p36 = "/home/operator/lists/pump700abcd.txt";
+    QTest::newRow("35 characters shown whole")
+        << p35 << ""
+        << "..." + QString(p35.chopped(4) + "_xxx.txt").right(35) << p35;
+    QTest::newRow("36 characters shortened")
+        << p36 << ""
+        << "..." + QString(p36.chopped(4) + "_xxx.txt").right(35) << "..." + p36.right(35);
+}
+
+void TestCalibrationImport::names() {
+    QFETCH(QString, loaded);
+    QFETCH(QString, serial);
+    QFETCH(QString, label1);
+    QFETCH(QString, label2);
+    QCOMPARE(labelCaption(proposedName(loaded, serial)), label1);
+    QCOMPARE(labelCaption(loaded), label2);
+    QCOMPARE(labelCaption(loaded).size(), loaded.size() <= 35 ? loaded.size() : 38);
+}
+
+void TestCalibrationImport::shortPathFails() {
+    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, proposedName("txt", "A1"));
+    QCOMPARE(proposedName(".txt", ""), QStringLiteral("_xxx.txt"));
+}
+
+QTEST_GUILESS_MAIN(TestCalibrationImport)
+#include "tst_calibrationimport.moc"
