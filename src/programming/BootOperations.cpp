@@ -183,7 +183,8 @@ void BootOperations::EepromErase() {
         m_display.yield();
         send(EepromEraseCommand);
         // The echo comes at once, the mark once the memory is erased.
-        const QString reply = collect(m_display) + collect(m_display);
+        QString reply = collect(m_display);
+        reply += collect(m_display);
         if (reply.startsWith(QLatin1Char(EepromEraseCommand[0])) &&
             reply.contains(QLatin1Char(RecordAck[0])))
             OperationOK = OperationTrue;
