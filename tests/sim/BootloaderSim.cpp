@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <sys/prctl.h>
 #include <thread>
 
 namespace {
@@ -18,7 +19,11 @@ double steadyNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Paced answers are due to the microsecond: the simulator's thread asks the
+// kernel not to round its sleeps up by the usual slack.
 void sleepUntil(double seconds) {
+    static thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+    (void)precise;
     using namespace std::chrono;
     std::this_thread::sleep_until(
         steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(seconds))));
