@@ -31,4 +31,14 @@ inline constexpr int MonitorReplySilenceMs = 2000;
 // Highest EEPROM address the download writes or reads.
 inline constexpr int MonitorLastAddress = 32767;
 
+// Bootloader operations: a reply burst is awaited this long (letting window
+// events run), and it is over once the line stays quiet this long.
+inline constexpr double ReplyFirstLimitSeconds = 3.0;
+inline constexpr double ReplySilenceSeconds = 0.05;
+// FLASH erase: replies are collected until one holds the mark, or this long.
+inline constexpr double FlashEraseLimitSeconds = 5.0;
+inline constexpr double FlashEraseHVLimitSeconds = 10.0;
+// Download: the longest wait for the bootloader's answer to a record; a
+// bootloader silent this long has failed the record.
+inline constexpr double RecordAnswerLimitSeconds = 10.0;
 } // namespace programminglimits

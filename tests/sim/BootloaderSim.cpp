@@ -1,12 +1,38 @@
 #include "BootloaderSim.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
+#include <sys/prctl.h>
+#include <thread>
 
 namespace {
 
 constexpr unsigned char Cr = 0x0D;
 const QByteArray BreakIn = QByteArrayLiteral("\x99\xB5\x12\x5C");
 constexpr int FastBaud = 38400;
+constexpr unsigned char MonitorProbe = 'U';
+constexpr unsigned char LeaveCommand = 'z';
+
+double steadyNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Paced answers are due to the microsecond: the simulator's thread asks the
+// kernel not to round its sleeps up by the usual slack.
+void sleepUntil(double seconds) {
+    static thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+    (void)precise;
+    using namespace std::chrono;
+    std::this_thread::sleep_until(
+        steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(seconds))));
+}
+
+struct Timed {
+    double due;
+    FlashLoader::Answer answer;
+};
 
 } // namespace
 
@@ -25,6 +51,7 @@ const QByteArray BootloaderSim::DefaultSpeedMenu =
     QByteArrayLiteral("\r\n1) 9600 baud\r\n2) 38400 baud\r\n? ");
 const QByteArray BootloaderSim::DefaultBanner = QByteArrayLiteral("\r\nNEW Bootloader V1.07\r\n");
 const QByteArray BootloaderSim::DefaultPrompt = QByteArrayLiteral("\r\n? ");
+const QByteArray BootloaderSim::DefaultMonitorReply = QByteArrayLiteral("QE MONITOR 2.31\r\n");
 
 BootloaderSim::BootloaderSim() {
     applyRunning();
@@ -74,15 +101,52 @@ int BootloaderSim::breakInsHeard() const {
     return m_breakIns;
 }
 
-void BootloaderSim::hear(const QByteArray& text) {
-    const int baud = m_sim.programBaudRate(); // heard at speed, so the line's speed too
+void BootloaderSim::setMonitorReply(const QByteArray& reply) {
     std::lock_guard lock(m_mutex);
-    m_baud = baud;
-    for (const char c : text)
-        hearByte(static_cast<unsigned char>(c));
+    m_monitorReply = reply;
 }
 
-void BootloaderSim::hearByte(unsigned char byte) {
+void BootloaderSim::vanishAfterRecords(int n) {
+    std::lock_guard lock(m_mutex);
+    m_vanishAfter = n;
+}
+
+void BootloaderSim::setLinePacing(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_pacing = on;
+    m_sim.setPacing(on);
+}
+
+void BootloaderSim::hear(const QByteArray& text) {
+    const int baud = m_sim.programBaudRate(); // heard at speed, so the line's speed too
+    const double arrived = steadyNow();
+    QList<Timed> due;
+    bool vanish = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_baud = baud;
+        const double charTime = 10.0 / baud;
+        for (const char c : text) {
+            m_heardUntil = m_pacing ? std::max(m_heardUntil, arrived) + charTime : arrived;
+            QList<FlashLoader::Answer> answers;
+            hearByte(static_cast<unsigned char>(c), answers);
+            for (const FlashLoader::Answer& a : answers)
+                due.append({m_heardUntil + (m_pacing ? charTime : 0), a});
+        }
+        vanish = m_vanishAfter >= 0 && m_loader.recordsWritten() >= m_vanishAfter;
+    }
+    if (vanish) {
+        m_sim.vanish();
+        return;
+    }
+    for (const Timed& t : due) {
+        if (t.due > steadyNow())
+            sleepUntil(t.due);
+        m_sim.sendText(t.answer.bytes, 0, 0, t.answer.delayMs);
+    }
+}
+
+void BootloaderSim::hearByte(unsigned char byte, QList<FlashLoader::Answer>& answers) {
     m_heard.append({byte, m_baud});
     m_lastFour = (m_lastFour + char(byte)).right(BreakIn.size());
     const bool breakIn = m_lastFour == BreakIn;
@@ -94,12 +158,21 @@ void BootloaderSim::hearByte(unsigned char byte) {
     case Running::Application:
         if (breakIn && m_breakIns == m_powerOnAt)
             catchBreakIn();
+        else if (m_running == Running::Application)
+            answerInApplication(byte);
         break;
     case Running::Bootloader:
     case Running::Both:
-        answerInBootloader(byte);
+        if (!m_loader.hear(char(byte), answers))
+            answerInBootloader(byte);
         break;
     }
+}
+
+void BootloaderSim::answerInApplication(unsigned char byte) {
+    if (m_probeStarted && byte == Cr)
+        m_sim.sendText(m_monitorReply);
+    m_probeStarted = byte == MonitorProbe;
 }
 
 void BootloaderSim::catchBreakIn() {
@@ -121,6 +194,10 @@ void BootloaderSim::answerInBootloader(unsigned char byte) {
         m_inSpeedMenu = false;
         if (byte == '2')
             m_sim.setBaudRate(FastBaud);
+    } else if (byte == LeaveCommand) {
+        m_inSpeedMenu = false;
+        m_running = Running::Application;
+        applyRunning();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControllerSim.h"
+#include "FlashLoader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +14,11 @@
 // - CR: the menu answer (banner, menu, prompt);
 // - "y" or "c": the speed menu answer; after it, "2" moves the bootloader
 //   (and the line's speed) to 38400 baud, "1" keeps its speed;
+// - the memory commands of its FlashLoader: "w", "x" and S-records;
+// - "z": leaves the bootloader and starts the application;
 // - anything else is ignored.
+// The running application answers the monitor probe "U" CR with its monitor
+// reply (beside the windows).
 // Powered off, or running its application, the controller ignores the
 // dialogue; power can come on when the k-th break-in sequence (99 B5 12 5C)
 // arrives, and the bootloader catches it: it sends its banner at once and its
@@ -39,6 +44,8 @@ public:
     static const QByteArray DefaultSpeedMenu; // offers "2" (38400 baud)
     static const QByteArray DefaultBanner;    // sent when the break-in catches it
     static const QByteArray DefaultPrompt;
+    // The application's answer to the monitor probe.
+    static const QByteArray DefaultMonitorReply;
     // Prompts after a break-in, and the time between them.
     static constexpr int PromptsAfterBreakIn = 2;
     static constexpr int PromptGapMs = 100;
@@ -61,6 +68,18 @@ public:
     void powerOnAtBreakIn(int k);
     int breakInsHeard() const;
 
+    // Erase and download behaviour and the memories (thread-safe itself).
+    FlashLoader& loader() { return m_loader; }
+    void setMonitorReply(const QByteArray& reply);
+    // The line vanishes once n data records were written, before the n-th
+    // is answered (-1: never).
+    void vanishAfterRecords(int n);
+    // Paces the line both ways at its speed, 10 bits a character: what the
+    // simulator sends (ControllerSim pacing), and what it hears: a record is
+    // complete only once its last character could have crossed the line, and
+    // its answer reaches the program one character time later.
+    void setLinePacing(bool on);
+
     // Every byte heard outside window frames, each with the speed it came
     // at: "CR@9600 y@9600 2@9600 CR@38400"; a whole break-in sequence is one
     // "BREAK", other unprintable bytes are "<hex>".
@@ -74,8 +93,9 @@ private:
 
     void hear(const QByteArray& text);
     // The rest run with m_mutex held.
-    void hearByte(unsigned char byte);
+    void hearByte(unsigned char byte, QList<FlashLoader::Answer>& answers);
     void answerInBootloader(unsigned char byte);
+    void answerInApplication(unsigned char byte);
     void catchBreakIn();
     void applyRunning();
 
@@ -91,6 +111,13 @@ private:
     QByteArray m_lastFour; // to find the break-in sequence across reads
     QList<Heard> m_heard;
     int m_baud = 9600;
+    QByteArray m_monitorReply = DefaultMonitorReply;
+    bool m_probeStarted = false;
+    int m_vanishAfter = -1;
+    bool m_pacing = false;
+    double m_heardUntil = 0; // pacing: when the last character heard had crossed the line
+
+    FlashLoader m_loader;
 
     // Last, so that its thread has stopped before the state above goes.
     ControllerSim m_sim;

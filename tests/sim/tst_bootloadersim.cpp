@@ -1,5 +1,6 @@
 // The simulated bootloader, seen from the program's side of the line.
 #include "BootloaderSim.h"
+#include "SRecords.h"
 #include "ModuleValues.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
@@ -43,7 +44,24 @@ private slots:
     void whatAnswers();
     void breakInCatchesTheBootloader();
     void speedMenuMovesTheLine();
+    void memoryCommands_data();
+    void memoryCommands();
+    void leaveStartsTheApplication();
+    void pacedRecordIsAnsweredOnceItCrossedTheLine();
 };
+
+namespace {
+
+// The header, the data record of `data` at 4000 and the end record.
+QList<QByteArray> records(const QByteArray& data) {
+    QList<QByteArray> lines = srec::listing(data, 0x4000).split('\n');
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+} // namespace
 
 void TestBootloaderSim::whatAnswers_data() {
     QTest::addColumn<Running>("running");
@@ -110,6 +128,73 @@ void TestBootloaderSim::speedMenuMovesTheLine() {
     l.port.output("\r");
     QCOMPARE(l.collect(100), BootloaderSim::DefaultMenu);
     QCOMPARE(l.boot.dialogue(), QString("c@9600 2@9600 CR@38400"));
+}
+
+void TestBootloaderSim::memoryCommands_data() {
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QByteArray>("answers");
+    QTest::addColumn<int>("flashBytes");
+
+    const QList<QByteArray> r = records("abc");
+    QByteArray badSum = r[1];
+    badSum.back() = badSum.back() == '0' ? '1' : '0';
+    QTest::newRow("FLASH erase") << QList<QByteArray>{"w"} << QByteArray("*") << 0;
+    QTest::newRow("EEPROM erase: echo, then the mark") << QList<QByteArray>{"x"}
+                                                       << QByteArray("x*") << 0;
+    QTest::newRow("header unanswered, record written, end prompted")
+        << QList<QByteArray>{"w", r[0] + r[1], r[2]} << QByteArray("**\r\n? ") << 3;
+    QTest::newRow("FLASH not erased") << QList<QByteArray>{r[1]} << QByteArray("E") << 0;
+    QTest::newRow("FLASH written twice")
+        << QList<QByteArray>{"w", r[1], r[1]} << QByteArray("**E") << 3;
+    QTest::newRow("bad checksum") << QList<QByteArray>{"w", badSum} << QByteArray("*E") << 0;
+}
+
+void TestBootloaderSim::memoryCommands() {
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QByteArray, answers);
+    QFETCH(int, flashBytes);
+    Line l;
+    l.boot.setRunning(Running::Bootloader);
+    QByteArray got;
+    for (const QByteArray& bytes : sent) {
+        l.port.output(bytes);
+        got += l.collect(100);
+    }
+    QCOMPARE(got, answers);
+    QCOMPARE(l.boot.loader().flash().size(), flashBytes);
+    if (flashBytes)
+        QCOMPARE(l.boot.loader().flash().value(0x4000), quint8('a'));
+}
+
+void TestBootloaderSim::leaveStartsTheApplication() {
+    Line l;
+    l.boot.setRunning(Running::Bootloader);
+    l.boot.setMonitorReply("QE TEST MONITOR\r\n");
+    l.port.output("U\r");
+    QCOMPARE(l.collect(100), BootloaderSim::DefaultMenu); // the bootloader hears the CR
+    l.port.output("z");
+    QTRY_COMPARE(l.boot.running(), Running::Application);
+    l.port.output("U\r");
+    QCOMPARE(l.collect(100), QByteArray("QE TEST MONITOR\r\n"));
+}
+
+// At 9600 baud a record of n characters takes n character times to arrive,
+// and its answer one more.
+void TestBootloaderSim::pacedRecordIsAnsweredOnceItCrossedTheLine() {
+    Line l;
+    l.boot.setRunning(Running::Bootloader);
+    l.boot.setLinePacing(true);
+    l.port.output("w");
+    QCOMPARE(l.collect(100), QByteArray("*"));
+    const QByteArray record = records(QByteArray(32, 'p'))[1];
+    QElapsedTimer timer;
+    timer.start();
+    l.port.output(record);
+    QVERIFY(l.port.waitForInput(1000));
+    const double charMs = 10 * 1000.0 / 9600;
+    QVERIFY2(timer.nsecsElapsed() / 1e6 >= (record.size() + 1) * charMs - 1,
+             qPrintable(QString::number(timer.nsecsElapsed() / 1e6)));
+    QCOMPARE(l.port.input(), QByteArray("*"));
 }
 
 QTEST_MAIN(TestBootloaderSim)

@@ -1,0 +1,297 @@
+#include "BootOperations.h"
+
+#include "Clock.h"
+#include "CommPort.h"
+#include "Dialogs.h"
+#include "ListingItems.h"
+#include "ModuleValues.h"
+#include "ProgramFolder.h"
+#include "ProgrammingLimits.h"
+#include "RuntimeError.h"
+#include "SharedNames.h"
+#include "Waits.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+namespace programming {
+
+using namespace programminglimits;
+using platform::ErrorKind;
+using platform::RuntimeError;
+
+namespace {
+
+const QString WarningTitle = QStringLiteral("Warning");
+const QString VfpMissing = QStringLiteral("Vfp not present");
+const QString FlashEraseError = QStringLiteral("Flash erase error");
+const QString FlashProgramError = QStringLiteral("Flash program error");
+const QString EepromEraseError = QStringLiteral("EEprom erase error");
+const QString EepromProgramError = QStringLiteral("EEprom program error");
+
+const QString FlashEraseLabel = QStringLiteral("FLASH Erase in progress...");
+const QString FlashProgramLabel = QStringLiteral("FLASH Program in progress...");
+const QString EepromEraseLabel = QStringLiteral("EEPROM Erase in progress...");
+const QString EepromProgramLabel = QStringLiteral("EEPROM Program in progress...");
+const QString IdleLabel = QStringLiteral("Operation:...");
+
+// A FLASH erase reply that names the missing programming voltage holds it here.
+const QString VfpMark = QStringLiteral("Vfp");
+constexpr qsizetype VfpAt = 5;
+
+// Time spent in a wait is measured in floating seconds; this much less than a
+// limit counts as the limit, so rounding never adds a pass.
+constexpr double ClockSlack = 1e-6;
+
+double now() { return platform::clock().now(); }
+
+// One kernel wait of a polling loop: what is left of the limit, at most one
+// event slice, at least a millisecond.
+int sliceMs(double leftSeconds) {
+    return static_cast<int>(std::clamp<double>(std::ceil(leftSeconds * 1000.0), 1,
+                                               platform::EventSliceMs));
+}
+
+bool isHeaderOrEnd(const QByteArray& item) {
+    return item.startsWith("S0") || item.startsWith("S9");
+}
+
+void warn(const QString& text) {
+    platform::MsgBox(text, platform::MsgStyle::Critical, WarningTitle);
+}
+
+// The EEPROM image lives only for its download.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(QString path) : m_path(std::move(path)) {}
+    ~TemporaryFile() { QFile::remove(m_path); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+OperationDisplay::~OperationDisplay() = default;
+ParameterImage::~ParameterImage() = default;
+
+BootOperations::BootOperations(platform::CommPort& port, OperationDisplay& display,
+                               OperationDisplay& displayHV, ParameterImage& image)
+    : m_port(port), m_display(display), m_displayHV(displayHV), m_image(image) {}
+
+template <typename Operation> void BootOperations::guarded(Operation&& operation) {
+    try {
+        operation();
+    } catch (...) {
+        OperationOK = OperationFalse;
+        throw;
+    }
+}
+
+void BootOperations::requireOpen() const {
+    if (!m_port.portOpen())
+        throw RuntimeError(ErrorKind::PortNotOpen,
+                           QStringLiteral("Port COM%1 is no longer open").arg(m_port.commPort()));
+}
+
+void BootOperations::send(const QByteArray& bytes) {
+    requireOpen();
+    m_port.setInputLen(0);
+    m_port.output(bytes);
+}
+
+QString BootOperations::CollectReply() {
+    return collect(m_display);
+}
+
+QString BootOperations::collect(OperationDisplay& display) {
+    m_port.setInputLen(0);
+    QString text;
+    const double start = now();
+    for (;;) {
+        requireOpen();
+        if (m_port.inBufferCount() > 0)
+            break;
+        const double left = ReplyFirstLimitSeconds - (now() - start);
+        if (left <= ClockSlack)
+            return text;
+        display.yield();
+        m_port.waitForInput(sliceMs(left));
+    }
+    // The burst goes on while characters keep coming; no events meanwhile.
+    double noted = now();
+    for (;;) {
+        requireOpen();
+        if (m_port.inBufferCount() > 0) {
+            text += QString::fromLatin1(m_port.input());
+            noted = now();
+            continue;
+        }
+        const double left = ReplySilenceSeconds - (now() - noted);
+        if (left <= ClockSlack)
+            return text;
+        m_port.waitForInput(static_cast<int>(std::ceil(left * 1000.0)));
+    }
+}
+
+void BootOperations::FlashErase() {
+    guarded([&] { eraseFlash(m_display, FlashEraseLimitSeconds, false); });
+}
+
+void BootOperations::FlashEraseHV() {
+    guarded([&] { eraseFlash(m_displayHV, FlashEraseHVLimitSeconds, true); });
+}
+
+void BootOperations::eraseFlash(OperationDisplay& display, double limitSeconds,
+                                bool yieldAfterCollect) {
+    mv().SentLines = 0;
+    display.setBarValue(0);
+    display.setLabel(FlashEraseLabel);
+    OperationOK = OperationFalse;
+    display.yield();
+    send(FlashEraseCommand);
+    display.yield();
+
+    // The limit is tested after each collection, so the last one may end
+    // up to a collection's wait after it.
+    QString reply;
+    const double start = now();
+    do {
+        reply += collect(display);
+        if (yieldAfterCollect)
+            display.yield();
+    } while (!reply.contains(QLatin1Char(RecordAck[0])) &&
+             now() - start < limitSeconds - ClockSlack);
+
+    if (reply.contains(QLatin1Char(RecordAck[0])))
+        OperationOK = OperationTrue;
+    else
+        warn(reply.mid(VfpAt, VfpMark.size()) == VfpMark ? VfpMissing : FlashEraseError);
+    display.setBarValue(0);
+    display.setLabel(IdleLabel);
+}
+
+void BootOperations::EepromErase() {
+    guarded([&] {
+        mv().SentLines = 0;
+        m_display.setBarValue(0);
+        m_display.setLabel(EepromEraseLabel);
+        OperationOK = OperationFalse;
+        m_display.yield();
+        send(EepromEraseCommand);
+        // The echo comes at once, the mark once the memory is erased.
+        QString reply = collect(m_display);
+        reply += collect(m_display);
+        if (reply.startsWith(QLatin1Char(EepromEraseCommand[0])) &&
+            reply.contains(QLatin1Char(RecordAck[0])))
+            OperationOK = OperationTrue;
+        else
+            warn(EepromEraseError);
+        m_display.setBarValue(0);
+        m_display.setLabel(IdleLabel);
+    });
+}
+
+void BootOperations::FlashProgram() {
+    guarded([&] { download(mv().ProgramFile, m_display, FlashProgramLabel, FlashProgramError); });
+}
+
+void BootOperations::FlashProgramHV() {
+    guarded(
+        [&] { download(mv().ProgramHVFile, m_displayHV, FlashProgramLabel, FlashProgramError); });
+}
+
+void BootOperations::EepromProgram(const QString& VREFText, const QString& VEText) {
+    guarded([&] {
+        mv().SentLines = 0;
+        OperationOK = OperationTrue;
+        m_display.setBarValue(0);
+        m_display.setLabel(EepromProgramLabel);
+        writeParameter(QStringLiteral("VREF"), VREFText);
+        if (mv().DeviceModel != models::Mx40)
+            writeParameter(QStringLiteral("VE"), VEText);
+
+        const QString tmpS19File = platform::programFilePath(TmpS19Name);
+        const TemporaryFile image(tmpS19File);
+        try {
+            m_image.saveS19(tmpS19File);
+        } catch (const RuntimeError& e) {
+            throw RuntimeError(e.kind(), QStringLiteral("Cannot write the EEPROM image %1: %2")
+                                             .arg(tmpS19File, e.message()));
+        }
+        download(tmpS19File, m_display, EepromProgramLabel, EepromProgramError);
+    });
+}
+
+void BootOperations::writeParameter(const QString& name, const QString& text) {
+    try {
+        m_image.setParameter(name, text);
+    } catch (const RuntimeError& e) {
+        throw RuntimeError(e.kind(), QStringLiteral("The parameter control refused %1 = \"%2\": %3")
+                                         .arg(name, text, e.message()));
+    }
+}
+
+bool BootOperations::awaitAnswer(OperationDisplay& display) {
+    const double start = now();
+    for (;;) {
+        requireOpen();
+        if (m_port.inBufferCount() > 0)
+            return true;
+        const double left = RecordAnswerLimitSeconds - (now() - start);
+        if (left <= ClockSlack)
+            return false;
+        display.yield();
+        m_port.waitForInput(sliceMs(left));
+    }
+}
+
+void BootOperations::download(const QString& path, OperationDisplay& display,
+                              const QString& label, const QString& failure) {
+    mv().SentLines = 0;
+    display.setBarValue(0);
+    display.setLabel(label);
+    OperationOK = OperationTrue;
+
+    ListingItems listing(path);
+    listing.skipEmptyItems();
+    display.setBarMax(static_cast<int>(std::max<qsizetype>(listing.count() - 1, 0)));
+
+    QByteArray item = listing.next();
+    send(item);
+    const auto sendNext = [&] {
+        item = listing.next();
+        send(item);
+        ++mv().SentLines;
+        display.setBarValue(mv().SentLines);
+    };
+    const auto fail = [&] {
+        warn(failure);
+        OperationOK = OperationFalse;
+    };
+
+    // A header goes out together with the first record.
+    if (isHeaderOrEnd(item))
+        sendNext();
+    if (!awaitAnswer(display))
+        return fail();
+    while (!listing.atEnd()) {
+        if (isHeaderOrEnd(item)) {
+            // Not sent: the answer to the header or end record stands for it.
+            item = listing.next();
+            continue;
+        }
+        if (m_port.input() != RecordAck)
+            return fail();
+        sendNext();
+        if (!awaitAnswer(display))
+            return fail();
+    }
+    display.setBarValue(0);
+    display.setLabel(IdleLabel);
+}
+
+} // namespace programming

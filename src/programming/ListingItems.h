@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace programming {
+
+// A listing read item by item, the way program listings, EEPROM images and
+// parameter listings are read: an item ends at a line end (CR LF, LF or CR)
+// or at a comma, and its leading blanks are dropped. Line ends after the
+// last item make no further item. The file is read in one go and closed.
+class ListingItems {
+public:
+    // RuntimeError (FileNotFound, PathFileAccess) naming the file when it
+    // cannot be read.
+    explicit ListingItems(const QString& path);
+
+    // Blank lines hold no record: a download drops them rather than send
+    // nothing and wait for an answer to it.
+    void skipEmptyItems() { m_items.removeAll(QByteArray()); }
+
+    const QString& path() const { return m_path; }
+    const QList<QByteArray>& items() const { return m_items; }
+    qsizetype count() const { return m_items.size(); }
+    bool atEnd() const { return m_next >= m_items.size(); }
+    // RuntimeError(InputPastEndOfFile) naming the file once every item was read.
+    QByteArray next();
+
+    static QList<QByteArray> split(const QByteArray& text);
+
+private:
+    QString m_path;
+    QList<QByteArray> m_items;
+    qsizetype m_next = 0;
+};
+
+} // namespace programming

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "BootOperations.h"
+#include "FileParCtrl.h"
+#include "Waits.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+
+// What an operation showed: the bar's maximum and values, the labels, the yields.
+struct RecordingDisplay : programming::OperationDisplay {
+    int max = -1;
+    QList<int> values;
+    QStringList labels;
+    int yields = 0;
+
+    void setBarMax(int m) override { max = m; }
+    void setBarValue(int v) override { values.append(v); }
+    void setLabel(const QString& text) override { labels.append(text); }
+    void yield() override {
+        ++yields;
+        platform::yieldOnce();
+    }
+};
+
+// The programming window's parameter control, here without its window: the
+// real Tessaro control, so the EEPROM image is the one the program sends.
+struct ControlImage : programming::ParameterImage {
+    tessaro::FileParCtrl control;
+
+    void setParameter(const QString& name, const QVariant& value) override {
+        control.setParameter(name, value);
+    }
+    void saveS19(const QString& path) override { control.SaveS19(path); }
+};
+
+// A parameter listing at &HB600 (EEPROM address B600): size, name and value
+// of each record, and the EEPROM bytes it stands for, most significant first.
+struct ParameterRecord {
+    int size;
+    QString name;
+    qint32 value;
+};
+
+inline const QList<ParameterRecord> PumpParameters = {
+    {2, "VREF", 1234}, {2, "VE", 500}, {4, "crc_fp", 6699}, {1, "P1", 7}, {4, "GAIN", -2}};
+
+inline QByteArray listingText(const QList<ParameterRecord>& records) {
+    QByteArray text = "&HB600\r\n";
+    for (const ParameterRecord& r : records)
+        text += QByteArray::number(r.size) + "," + r.name.toLatin1() + "," +
+                QByteArray::number(r.value) + "\r\n";
+    return text;
+}
+
+inline QByteArray eepromBytes(const QList<ParameterRecord>& records) {
+    QByteArray bytes;
+    for (const ParameterRecord& r : records)
+        for (int k = r.size - 1; k >= 0; --k)
+            bytes += char(quint32(r.value) >> (8 * k));
+    return bytes;
+}
+
+inline QList<ParameterRecord> withValue(QList<ParameterRecord> records, const QString& name,
+                                        qint32 value) {
+    for (ParameterRecord& r : records)
+        if (r.name == name)
+            r.value = value;
+    return records;
+}
+
+inline void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
