@@ -332,8 +332,7 @@ void TestBootCheckSim::controllerVanishes() {
     CheckOnSim& c = *m_check;
     c.boot.setRunning(Running::Nothing);
     c.boot.sim().vanishIn(300); // during the first window read
-    c.env.dialogs.expectMsg(
-        QStringLiteral("Connection lost on port COM1 (%1)").arg(c.boot.sim().devicePath()));
+    // The check's own failure box, and no other.
     c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
     QElapsedTimer timer;
     timer.start();
@@ -341,6 +340,7 @@ void TestBootCheckSim::controllerVanishes() {
     c.run();
 
     QVERIFY2(timer.elapsed() < 3000, "the check waited on a line that was gone");
+    QCOMPARE(c.env.dialogs.shown().size(), 1);
     QCOMPARE(mv().BootType, QString());
     QVERIFY(c.label("SSComPort").text().isEmpty());
 }
