@@ -86,9 +86,10 @@ RuntimeError CommPort::notOpenError() const {
 }
 
 RuntimeError CommPort::connectionLostError(const QString& device, const QString& cause) const {
-    return RuntimeError(
-        ErrorKind::DeviceIO,
-        QStringLiteral("Connection lost on port COM%1 (%2): %3").arg(m_commPort).arg(device, cause));
+    return RuntimeError(ErrorKind::DeviceIO,
+                        QStringLiteral("Connection lost on port COM%1 (%2): %3")
+                            .arg(m_commPort)
+                            .arg(device, cause));
 }
 
 void CommPort::setInputLen(int n) {

@@ -159,9 +159,9 @@ void SerialCommPort::applySettings() {
             QStringLiteral("%1 stop bits").arg(s.stopBits));
     verifyFormat(s);
     const bool xonXoff = handshaking() == Handshaking::XOnXOff;
-    require(m_port.setFlowControl(xonXoff ? QSerialPort::SoftwareControl
-                                          : QSerialPort::NoFlowControl),
-            xonXoff ? QStringLiteral("handshaking XOn/XOff") : QStringLiteral("no handshaking"));
+    require(
+        m_port.setFlowControl(xonXoff ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl),
+        xonXoff ? QStringLiteral("handshaking XOn/XOff") : QStringLiteral("no handshaking"));
 }
 
 void SerialCommPort::verifyFormat(const SerialSettings& s) {
@@ -175,7 +175,8 @@ void SerialCommPort::verifyFormat(const SerialSettings& s) {
         require(false, setting, QStringLiteral("the device kept %1").arg(value));
     };
     if (held.parity != s.parity)
-        kept(QStringLiteral("parity %1").arg(s.parity), QStringLiteral("parity %1").arg(held.parity));
+        kept(QStringLiteral("parity %1").arg(s.parity),
+             QStringLiteral("parity %1").arg(held.parity));
     if (held.dataBits != s.dataBits)
         kept(QStringLiteral("%1 data bits").arg(s.dataBits),
              QStringLiteral("%1 data bits").arg(held.dataBits));
@@ -188,7 +189,13 @@ void SerialCommPort::onError(QSerialPort::SerialPortError error) {
     // An empty wait reports a time-out: not a failure of the line.
     if (!isLoss(error) || !m_port.isOpen())
         return;
-    m_lossCause = m_port.errorString();
+    // The system's words follow ours: on a vanished device they are often
+    // those of whatever call met the loss first.
+    const QString what =
+        error == QSerialPort::ResourceError ? QStringLiteral("the device was removed")
+        : error == QSerialPort::ReadError   ? QStringLiteral("reading failed, the device is gone")
+                                            : QStringLiteral("writing failed, the device is gone");
+    m_lossCause = QStringLiteral("%1 (%2)").arg(what, m_port.errorString());
     m_lossReported = false;
     // At once, even from an idle event loop: an open port whose device is
     // gone keeps reporting the error and would keep the thread busy.

@@ -47,7 +47,7 @@ private:
     void verifyFormat(const SerialSettings& s);
 
     QSerialPort m_port;
-    QString m_device; // as opened: QSerialPort names a device without its folder
+    QString m_device;    // as opened: QSerialPort names a device without its folder
     QString m_lossCause; // the device vanished: why, until reported
     bool m_lossReported = true;
 };

@@ -324,9 +324,8 @@ void TestWindowProtocolSim::vanishingDuringWaitBootPrompt() {
     l.port.setInputLen(0);
     l.sim.sendText("NEW Bootloader\r\n");
     l.sim.vanishIn(200);
-    const CallCost cost = costOf([&] {
-        QVERIFY_THROWS_EXCEPTION(RuntimeError, WaitBootPrompt(l.port));
-    });
+    const CallCost cost =
+        costOf([&] { QVERIFY_THROWS_EXCEPTION(RuntimeError, WaitBootPrompt(l.port)); });
     QVERIFY2(cost.wallMs < 2000, qPrintable(QString::number(cost.wallMs)));
     QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
     QVERIFY(!l.port.portOpen());

@@ -209,10 +209,14 @@ void TestSerialPort::refusedSettings_data() {
     QTest::addColumn<bool>("whileOpen");
     // A pseudo-terminal keeps its characters at 8 bits without parity, and no
     // terminal has one and a half stop bits.
-    QTest::newRow("parity, opening") << "9600,E,8,1" << "parity E" << false;
-    QTest::newRow("parity, on the open port") << "38400,O,8,1" << "parity O" << true;
-    QTest::newRow("data bits") << "9600,N,7,1" << "7 data bits" << true;
-    QTest::newRow("stop bits") << "9600,N,8,1.5" << "1.5 stop bits" << true;
+    QTest::newRow("parity, opening") << "9600,E,8,1"
+                                     << "parity E" << false;
+    QTest::newRow("parity, on the open port") << "38400,O,8,1"
+                                              << "parity O" << true;
+    QTest::newRow("data bits") << "9600,N,7,1"
+                               << "7 data bits" << true;
+    QTest::newRow("stop bits") << "9600,N,8,1.5"
+                               << "1.5 stop bits" << true;
 }
 
 void TestSerialPort::refusedSettings() {

@@ -340,7 +340,8 @@ void TestCalibrationBackupSim::lostPort_data() {
     QTest::addColumn<int>("window"); // the last the controller hears
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("lost at the connection probe") << 0 << Probe;
-    QTest::newRow("lost during the reading") << 211 << Probe + QStringList{"W509=1", "R210", "R211"};
+    QTest::newRow("lost during the reading")
+        << 211 << Probe + QStringList{"W509=1", "R210", "R211"};
 }
 
 // A controller that vanishes is a port failure: the dialog's box, the dialog

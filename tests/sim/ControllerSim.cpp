@@ -5,13 +5,13 @@
 
 #include <QMap>
 #include <algorithm>
-#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>

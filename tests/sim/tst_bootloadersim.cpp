@@ -83,8 +83,9 @@ void TestBootloaderSim::breakInCatchesTheBootloader() {
     l.port.output(BreakIn);
     QElapsedTimer timer;
     timer.start();
-    const QByteArray answer = BootloaderSim::DefaultBanner +
-                              BootloaderSim::DefaultPrompt.repeated(BootloaderSim::PromptsAfterBreakIn);
+    const QByteArray answer =
+        BootloaderSim::DefaultBanner +
+        BootloaderSim::DefaultPrompt.repeated(BootloaderSim::PromptsAfterBreakIn);
     QCOMPARE(l.collect(answer.size()), answer);
     // The prompts come a little after the banner (a bound no late wake-up breaks).
     QVERIFY(timer.elapsed() >= BootloaderSim::PromptsAfterBreakIn * BootloaderSim::PromptGapMs);
