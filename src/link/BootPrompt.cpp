@@ -24,7 +24,7 @@ QString WaitBootPrompt(platform::CommPort& port) {
         // The limit is tested before the read: a prompt that is only waiting
         // once the limit has passed does not count.
         const double elapsed = platform::clock().now() - called;
-        if (elapsed >= linklimits::BootPromptLimitSeconds || !port.portOpen())
+        if (elapsed >= linklimits::BootPromptLimitSeconds)
             return {};
         collected += QString::fromLatin1(port.input());
         if (holdsPrompt(collected))

@@ -5,9 +5,9 @@ namespace linklimits {
 
 // A reply wait ends when nothing arrived for longer than this.
 inline constexpr double ReplyIdleSeconds = 0.5;
-// A reply that keeps trickling in without completing a frame ends as no reply
-// after this long since the wait began, or once this many characters came.
-inline constexpr double ReplyLimitSeconds = 5.0;
+// A reply wait has no time limit while characters keep coming (a slow reply
+// is still collected whole); a line that babbles ends it as no reply once
+// this many characters came without a complete frame.
 inline constexpr int ReplyLimitChars = 300;
 
 // Attempts in each framing before the framing is switched.

@@ -142,7 +142,7 @@ private:
 // Waits in the kernel until input comes or the deadline passes.
 void waitForInputUntil(platform::CommPort& port, double deadline, double now) {
     const double ms = std::ceil((deadline - now) * 1000.0);
-    port.waitForInput(static_cast<int>(std::clamp(ms, 1.0, ReplyLimitSeconds * 1000.0)));
+    port.waitForInput(static_cast<int>(std::clamp(ms, 1.0, ReplyIdleSeconds * 1000.0)));
 }
 
 // Sends the request `build` makes in the current framing, up to `perFraming`
@@ -224,15 +224,11 @@ QString CodeHex(std::int16_t code) { return numbers::Hex(code); }
 std::int16_t ReceiveReply(platform::CommPort& port, QString& data) {
     data.clear();
     ReplyCollector collector(mv().HalvornMode);
-    const double called = platform::clock().now();
-    double lastActivity = called;
+    double lastActivity = platform::clock().now();
     qsizetype received = 0;
     for (;;) {
-        if (!port.portOpen())
-            return NoReply;
+        // A port that is closed or lost throws here: the caller's failure.
         const double now = platform::clock().now();
-        if (now - called >= ReplyLimitSeconds)
-            return NoReply;
         const QByteArray chunk = port.inBufferCount() > 0 ? port.input() : QByteArray();
         if (!chunk.isEmpty()) {
             lastActivity = platform::clock().now();
@@ -245,8 +241,7 @@ std::int16_t ReceiveReply(platform::CommPort& port, QString& data) {
         }
         if (now - lastActivity > ReplyIdleSeconds)
             return NoReply;
-        waitForInputUntil(
-            port, std::min(lastActivity + ReplyIdleSeconds, called + ReplyLimitSeconds), now);
+        waitForInputUntil(port, lastActivity + ReplyIdleSeconds, now);
     }
 
     const QByteArray frame = collector.normalised();

@@ -50,9 +50,12 @@ QByteArray FrameCrc(const QByteArray& frame);
 // Waits for and parses one reply in the current framing. Returns -1 for no
 // reply, the answer code of a code reply (both with `data` ""), or 0 with
 // `data` set to a data reply's data. The wait ends 0.5 s after the last
-// character came; it ends as no reply after 5 s or 300 characters without a
-// complete frame, and at once when the port is not (or no longer) open.
-// Window events do not run meanwhile.
+// character came, however long the reply takes; it ends as no reply after
+// 300 characters without a complete frame. Window events do not run meanwhile.
+//
+// A port that is closed, or lost during the request, is not a missing reply:
+// its platform::RuntimeError (PortNotOpen, DeviceIO) leaves ReadWindow and
+// WriteWindow at once, without further attempts or a framing switch.
 std::int16_t ReceiveReply(platform::CommPort& port, QString& data);
 
 // An answer code as upper-case hexadecimal without leading zeros ("6", "15").

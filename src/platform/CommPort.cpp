@@ -4,6 +4,7 @@
 #include "Settings.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace platform {
 
@@ -57,17 +58,38 @@ void CommPort::setCommPort(int n) {
     m_commPort = n;
 }
 
+template <typename T> void CommPort::change(T& setting, T value) {
+    const T before = std::exchange(setting, std::move(value));
+    try {
+        if (portOpen())
+            applySettings();
+    } catch (const RuntimeError&) {
+        setting = before;
+        if (portOpen())
+            applySettings();
+        throw;
+    }
+}
+
 void CommPort::setSettings(const QString& text) {
-    m_settings = SerialSettings::parse(text);
+    change(m_settings, SerialSettings::parse(text));
     m_settingsText = text;
-    if (portOpen())
-        applySettings();
 }
 
 void CommPort::setHandshaking(Handshaking h) {
-    m_handshaking = h;
-    if (portOpen())
-        applySettings();
+    change(m_handshaking, h);
+}
+
+RuntimeError CommPort::notOpenError() const {
+    return RuntimeError(ErrorKind::PortNotOpen,
+                        QStringLiteral("Port COM%1 is not open").arg(m_commPort));
+}
+
+RuntimeError CommPort::connectionLostError(const QString& device, const QString& cause) const {
+    return RuntimeError(ErrorKind::DeviceIO,
+                        QStringLiteral("Connection lost on port COM%1 (%2): %3")
+                            .arg(m_commPort)
+                            .arg(device, cause));
 }
 
 void CommPort::setInputLen(int n) {

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class RuntimeError;
+
 enum class Handshaking { None, XOnXOff };
 
 // Parsed form of a settings text such as "9600,N,8,1".
@@ -20,8 +22,13 @@ struct PLATFORM_EXPORT SerialSettings {
 };
 
 // The serial-port control every window that talks to the controller owns.
-// Characters are single bytes. Reading and waiting on a port that was lost
-// (its device vanished) is harmless: nothing waits and every wait ends at once.
+// Characters are single bytes.
+//
+// output, inBufferCount, input and waitForInput on a closed port throw
+// RuntimeError(PortNotOpen). A port whose device vanished closes itself at
+// once; the next of those calls (or the one in progress) throws
+// RuntimeError(DeviceIO) naming the port, the device and the cause, once;
+// from then on it is a closed port like any other.
 class PLATFORM_EXPORT CommPort {
 public:
     virtual ~CommPort();
@@ -30,7 +37,9 @@ public:
     void setCommPort(int n);
     int commPort() const { return m_commPort; }
 
-    // Applied at once when the port is open.
+    // Applied at once when the port is open. Text the port cannot take, or
+    // a setting the device refuses, throws RuntimeError(InvalidPortSetting)
+    // and leaves the settings as they were.
     void setSettings(const QString& text);
     QString settings() const { return m_settingsText; }
 
@@ -56,10 +65,20 @@ public:
     virtual bool waitForInput(int ms) = 0;
 
 protected:
+    // Puts the settings into force on the open port; throws
+    // RuntimeError(InvalidPortSetting) naming what the device refused.
     virtual void applySettings() = 0;
     SerialSettings parsedSettings() const { return m_settings; }
 
+    // The errors every port raises, in the same words.
+    RuntimeError notOpenError() const;
+    RuntimeError connectionLostError(const QString& device, const QString& cause) const;
+
 private:
+    // Changes one setting, put into force at once on an open port; a refusal
+    // puts the one before back.
+    template <typename T> void change(T& setting, T value);
+
     int m_commPort = 1;
     QString m_settingsText = QStringLiteral("9600,N,8,1");
     SerialSettings m_settings;

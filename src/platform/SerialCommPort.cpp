@@ -1,9 +1,9 @@
 #include "SerialCommPort.h"
 
-#include "Dialogs.h"
 #include "RuntimeError.h"
 
 #include <QFileInfo>
+#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -37,9 +37,47 @@ QSerialPort::StopBits stopBitsOf(double s) {
     return QSerialPort::OneStop;
 }
 
+// The character format the device holds.
+struct HeldFormat {
+    char parity;
+    int dataBits;
+    double stopBits;
+};
+
+HeldFormat heldFormat(const termios& t) {
+    HeldFormat f{'N', 8, (t.c_cflag & CSTOPB) ? 2.0 : 1.0};
+    if (t.c_cflag & PARENB) {
+        const bool odd = t.c_cflag & PARODD;
+        f.parity = (t.c_cflag & CMSPAR) ? (odd ? 'M' : 'S') : (odd ? 'O' : 'E');
+    }
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        f.dataBits = 5;
+        break;
+    case CS6:
+        f.dataBits = 6;
+        break;
+    case CS7:
+        f.dataBits = 7;
+        break;
+    default:
+        f.dataBits = 8;
+    }
+    return f;
+}
+
+// The errors that mean the device is gone, not a request it refused.
+bool isLoss(QSerialPort::SerialPortError e) {
+    return e == QSerialPort::ReadError || e == QSerialPort::WriteError ||
+           e == QSerialPort::ResourceError;
+}
+
 } // namespace
 
-SerialCommPort::SerialCommPort() = default;
+SerialCommPort::SerialCommPort() {
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError e) { onError(e); });
+}
 
 SerialCommPort::~SerialCommPort() {
     if (m_port.isOpen())
@@ -52,8 +90,10 @@ bool SerialCommPort::portOpen() const {
 
 void SerialCommPort::setPortOpen(bool open) {
     if (!open) {
-        if (m_port.isOpen())
+        if (m_port.isOpen()) {
+            drain();
             m_port.close();
+        }
         return;
     }
     if (m_port.isOpen())
@@ -69,8 +109,14 @@ void SerialCommPort::setPortOpen(bool open) {
             QStringLiteral("Port COM%1 (%2) not available: %3").arg(commPort()).arg(device, cause));
     }
     m_device = device;
-    m_lost = false;
-    applySettings();
+    m_lossCause.clear();
+    m_lossReported = true;
+    try {
+        applySettings();
+    } catch (const RuntimeError&) {
+        m_port.close();
+        throw;
+    }
     // Bytes that reached the device while it was closed belong to nobody.
     m_port.clear(QSerialPort::AllDirections);
     m_port.readAll();
@@ -89,56 +135,107 @@ QString SerialCommPort::openFailureCause(const QString& device) const {
     return m_port.errorString();
 }
 
+void SerialCommPort::require(bool accepted, const QString& setting, QString cause) {
+    throwIfLost();
+    if (accepted)
+        return;
+    if (cause.isEmpty())
+        cause = m_port.errorString();
+    m_port.clearError();
+    throw RuntimeError(ErrorKind::InvalidPortSetting,
+                       QStringLiteral("Port COM%1 (%2) refused the setting %3: %4")
+                           .arg(commPort())
+                           .arg(m_device, setting, cause));
+}
+
 void SerialCommPort::applySettings() {
     const SerialSettings s = parsedSettings();
-    m_port.setBaudRate(s.baudRate);
-    m_port.setParity(parityOf(s.parity));
-    m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits));
-    m_port.setStopBits(stopBitsOf(s.stopBits));
-    m_port.setFlowControl(handshaking() == Handshaking::XOnXOff ? QSerialPort::SoftwareControl
-                                                                : QSerialPort::NoFlowControl);
+    drain();
+    require(m_port.setBaudRate(s.baudRate), QStringLiteral("speed %1").arg(s.baudRate));
+    require(m_port.setParity(parityOf(s.parity)), QStringLiteral("parity %1").arg(s.parity));
+    require(m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)),
+            QStringLiteral("%1 data bits").arg(s.dataBits));
+    require(m_port.setStopBits(stopBitsOf(s.stopBits)),
+            QStringLiteral("%1 stop bits").arg(s.stopBits));
+    verifyFormat(s);
+    const bool xonXoff = handshaking() == Handshaking::XOnXOff;
+    require(
+        m_port.setFlowControl(xonXoff ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl),
+        xonXoff ? QStringLiteral("handshaking XOn/XOff") : QStringLiteral("no handshaking"));
 }
 
-void SerialCommPort::requireOpen() const {
-    if (!m_port.isOpen() && !m_lost)
-        throw RuntimeError(ErrorKind::PortNotOpen,
-                           QStringLiteral("Port COM%1 is not open").arg(commPort()));
+void SerialCommPort::verifyFormat(const SerialSettings& s) {
+    // A terminal takes what it can of a format and reports success: only
+    // reading it back tells (a pseudo-terminal keeps 8 bits without parity).
+    termios t{};
+    if (::tcgetattr(static_cast<int>(m_port.handle()), &t) != 0)
+        return;
+    const HeldFormat held = heldFormat(t);
+    const auto kept = [this](const QString& setting, const QString& value) {
+        require(false, setting, QStringLiteral("the device kept %1").arg(value));
+    };
+    if (held.parity != s.parity)
+        kept(QStringLiteral("parity %1").arg(s.parity),
+             QStringLiteral("parity %1").arg(held.parity));
+    if (held.dataBits != s.dataBits)
+        kept(QStringLiteral("%1 data bits").arg(s.dataBits),
+             QStringLiteral("%1 data bits").arg(held.dataBits));
+    if (held.stopBits != s.stopBits)
+        kept(QStringLiteral("%1 stop bits").arg(s.stopBits),
+             QStringLiteral("%1 stop bits").arg(held.stopBits));
 }
 
-void SerialCommPort::checkLoss() {
-    const QSerialPort::SerialPortError e = m_port.error();
-    if (e == QSerialPort::TimeoutError) {
-        m_port.clearError(); // an empty wait, not a failure
+void SerialCommPort::onError(QSerialPort::SerialPortError error) {
+    // An empty wait reports a time-out: not a failure of the line.
+    if (!isLoss(error) || !m_port.isOpen())
         return;
-    }
-    if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError &&
-        e != QSerialPort::WriteError)
-        return;
-    m_port.clearError();
+    // The system's words follow ours: on a vanished device they are often
+    // those of whatever call met the loss first.
+    const QString what =
+        error == QSerialPort::ResourceError ? QStringLiteral("the device was removed")
+        : error == QSerialPort::ReadError   ? QStringLiteral("reading failed, the device is gone")
+                                            : QStringLiteral("writing failed, the device is gone");
+    m_lossCause = QStringLiteral("%1 (%2)").arg(what, m_port.errorString());
+    m_lossReported = false;
+    // At once, even from an idle event loop: an open port whose device is
+    // gone keeps reporting the error and would keep the thread busy.
     m_port.close();
-    m_lost = true;
-    MsgBox(QStringLiteral("Connection lost on port COM%1 (%2)").arg(commPort()).arg(m_device),
-           MsgStyle::Critical);
+}
+
+void SerialCommPort::throwIfLost() {
+    if (m_lossReported)
+        return;
+    m_lossReported = true;
+    throw connectionLostError(m_device, m_lossCause);
+}
+
+void SerialCommPort::requireOpen() {
+    throwIfLost();
+    if (!m_port.isOpen())
+        throw notOpenError();
+}
+
+void SerialCommPort::drain() {
+    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(OutputTimeoutMs)) {
+    }
+    // The kernel's part: a UART holds bytes in its queue after write() returned.
+    if (m_port.isOpen())
+        ::tcdrain(static_cast<int>(m_port.handle()));
 }
 
 void SerialCommPort::output(const QByteArray& bytes) {
     requireOpen();
-    if (!m_port.isOpen())
-        return;
     m_port.write(bytes);
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0 &&
-           m_port.waitForBytesWritten(OutputTimeoutMs)) {
+    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(OutputTimeoutMs)) {
     }
-    checkLoss();
+    throwIfLost();
 }
 
 int SerialCommPort::inBufferCount() {
     requireOpen();
-    if (!m_port.isOpen())
-        return 0;
     m_port.waitForReadyRead(0);
-    checkLoss();
-    return m_port.isOpen() ? static_cast<int>(m_port.bytesAvailable()) : 0;
+    throwIfLost();
+    return static_cast<int>(m_port.bytesAvailable());
 }
 
 void SerialCommPort::clearInBuffer() {
@@ -152,26 +249,20 @@ void SerialCommPort::clearInBuffer() {
 
 QByteArray SerialCommPort::input() {
     requireOpen();
-    if (!m_port.isOpen())
-        return {};
     if (m_port.bytesAvailable() == 0) {
         m_port.waitForReadyRead(0);
-        checkLoss();
-        if (!m_port.isOpen())
-            return {};
+        throwIfLost();
     }
     return inputLen() == 0 ? m_port.readAll() : m_port.read(inputLen());
 }
 
 bool SerialCommPort::waitForInput(int ms) {
     requireOpen();
-    if (!m_port.isOpen())
-        return false;
     if (m_port.bytesAvailable() > 0)
         return true;
     m_port.waitForReadyRead(ms);
-    checkLoss();
-    return m_port.isOpen() && m_port.bytesAvailable() > 0;
+    throwIfLost();
+    return m_port.bytesAvailable() > 0;
 }
 
 } // namespace platform

@@ -7,7 +7,10 @@ namespace platform {
 
 // The serial-port control on a real device (or a pseudo-terminal) through
 // QSerialPort. Output leaves at once; the receive count first pulls what the
-// kernel holds; a vanished device closes the port and is reported once.
+// kernel holds. A device that vanishes closes the port at once, also while
+// the program idles in an event loop, so a dead line never keeps the thread
+// busy; the loss is handed to the caller at its next call. The port shows no
+// message box: a box would run window events inside waits that must not.
 class PLATFORM_EXPORT SerialCommPort : public CommPort {
 public:
     SerialCommPort();
@@ -21,21 +24,32 @@ public:
     QByteArray input() override;
     bool waitForInput(int ms) override;
 
-    // True once the device vanished while open, until the next open.
-    bool lost() const { return m_lost; }
-
 protected:
     void applySettings() override;
 
 private:
     QString openFailureCause(const QString& device) const;
-    // Checks the port after an operation; a lost device closes it.
-    void checkLoss();
-    void requireOpen() const;
+    void onError(QSerialPort::SerialPortError error);
+    // Closes a port whose device is gone; the loss waits for the next call.
+    void closeLost();
+    // After each call into the port: a loss it met is thrown now.
+    void throwIfLost();
+    // Before each call: a loss met meanwhile is thrown once; a closed port
+    // is an error.
+    void requireOpen();
+    // Lets every byte written leave the line before its settings change or
+    // it closes: a UART changed under a byte still in it garbles the byte.
+    void drain();
+    // A setting not accepted is an error naming the device, the setting and
+    // the cause (by default the port's own words).
+    void require(bool accepted, const QString& setting, QString cause = {});
+    // The character format must be the one asked for, not a near one.
+    void verifyFormat(const SerialSettings& s);
 
     QSerialPort m_port;
-    QString m_device; // as opened: QSerialPort names a device without its folder
-    bool m_lost = false;
+    QString m_device;    // as opened: QSerialPort names a device without its folder
+    QString m_lossCause; // the device vanished: why, until reported
+    bool m_lossReported = true;
 };
 
 } // namespace platform

@@ -229,9 +229,6 @@ QByteArray BootCheck::sendBreakIn() {
     QByteArray received;
     double noted = platform::clock().now();
     for (int counter = BreakInCycles; counter >= 1; --counter) {
-        // A port lost under the loop takes nothing more: the cycles left are pointless.
-        if (!m_port.portOpen())
-            break;
         // Each sequence is due one period after the one before, so the time a
         // pass spends reading and painting is made up instead of adding up.
         // A pass late by a whole period starts the schedule afresh.

@@ -183,8 +183,12 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
         if (!readIdentification())
             return readingIncomplete();
         mv().BackupState = backupstate::Done;
-    } catch (const platform::RuntimeError&) {
-        // A list the reading cannot follow ends it without a message.
+    } catch (const platform::RuntimeError& e) {
+        // A list the reading cannot follow ends it without a message; a port
+        // that is gone is the dialog's port failure.
+        if (e.kind() == platform::ErrorKind::DeviceIO ||
+            e.kind() == platform::ErrorKind::PortNotOpen)
+            throw;
     }
 }
 

@@ -28,9 +28,9 @@ public:
 // probes, reading the listed windows and the identification into the
 // module-wide values, and the closing writes of the KALDEN edition.
 //
-// Failures of the port itself (opening, an unknown port number) are thrown
-// as platform::RuntimeError, except inside the reading and once the closing
-// steps count down: there they end the reading, or are skipped.
+// Failures of the port itself (opening, an unknown port number, a lost
+// device) are thrown as platform::RuntimeError, except once the closing
+// steps count down: there they are skipped.
 class CalibrationReader {
 public:
     CalibrationReader(platform::CommPort& port, BackupDisplay& display);
@@ -48,7 +48,8 @@ public:
     // Writes and reads the listed windows in file order, then the
     // identification and revision windows. BackupState is Undecided from the
     // start and becomes Done only when every read gave its text, so an
-    // earlier complete reading never vouches for this one. Never throws.
+    // earlier complete reading never vouches for this one. Throws only when
+    // the port is lost.
     void readCalibration(const QList<WindowRecord>& records);
 
     // The KALDEN edition's closing steps: finds the controller at 9600 or,

@@ -1,5 +1,6 @@
 // Arbitrary bytes as the reply to a window request: the reply wait must end
-// within its bounds, without a crash, whatever comes.
+// half a second after the last byte came at the latest, without a crash,
+// whatever comes.
 //
 // Input: one flags byte, then the reply.
 //   bit 0: Halvorn framing          bit 1: InputLen 0 (else 1)
@@ -8,6 +9,7 @@
 // four bits: the gap before it in tenths of a second) and then its bytes.
 #include "FakePort.h"
 #include "FuzzCheck.h"
+#include "LinkLimits.h"
 #include "ModuleValues.h"
 #include "VirtualClock.h"
 #include "WindowProtocol.h"
@@ -18,14 +20,16 @@
 namespace {
 
 constexpr std::size_t MaxInput = 4096;
-// Every attempt ends within the 5 s bound; waits end on whole milliseconds.
-constexpr double AttemptBound = 5.0 + 0.002;
+// An attempt ends this long after the last byte came; waits end on whole
+// milliseconds.
+constexpr double IdleBound = linklimits::ReplyIdleSeconds + 0.002;
 constexpr int ReadAttempts = 4;
 
-void scheduleReply(FakePort& port, const QByteArray& reply, bool inPieces) {
+// Returns when the last piece arrives, in seconds from now.
+double scheduleReply(FakePort& port, const QByteArray& reply, bool inPieces) {
     if (!inPieces) {
         port.arrive(reply);
-        return;
+        return 0;
     }
     double at = 0;
     for (qsizetype i = 0; i < reply.size();) {
@@ -35,6 +39,7 @@ void scheduleReply(FakePort& port, const QByteArray& reply, bool inPieces) {
         port.arrive(reply.mid(i, length), at);
         i += length;
     }
+    return at;
 }
 
 } // namespace
@@ -60,21 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (flags & 0x08) {
         // Only the first request is answered; the retries meet silence.
         bool answered = false;
+        double last = 0;
         port.onOutput([&](const QByteArray&) {
             if (!answered)
-                scheduleReply(port, reply, inPieces);
+                last = scheduleReply(port, reply, inPieces);
             answered = true;
         });
         const std::int16_t result = ReadWindow(port, 8, data, true);
         require(result >= -2 && result <= 255);
         require(result == 0 || result == -2 || data.isEmpty());
-        require(clock.now() - start <= ReadAttempts * AttemptBound);
+        require(clock.now() - start <= last + ReadAttempts * IdleBound);
     } else {
-        scheduleReply(port, reply, inPieces);
+        const double last = scheduleReply(port, reply, inPieces);
         const std::int16_t result = ReceiveReply(port, data);
         require(result >= -1 && result <= 255);
         require(result == 0 || data.isEmpty());
-        require(clock.now() - start <= AttemptBound);
+        require(clock.now() - start <= last + IdleBound);
     }
     require(data.size() < 300);
     platform::setClock(nullptr);

@@ -1,10 +1,12 @@
 // The bootloader prompt wait on a fake port and the virtual clock.
 #include "BootPrompt.h"
 #include "FakePort.h"
+#include "RuntimeError.h"
 #include "VirtualClock.h"
 
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 using namespace platform;
 
@@ -20,7 +22,8 @@ private slots:
     void waitBootPrompt_data();
     void waitBootPrompt();
     void windowEventsRunWhileWaiting();
-    void closedPortEndsTheWaitAtOnce();
+    void portGone_data();
+    void portGone();
 
 private:
     VirtualClock m_clock;
@@ -88,13 +91,32 @@ void TestBootPrompt::windowEventsRunWhileWaiting() {
     QVERIFY2(ticks > 1, "window events did not run during the wait");
 }
 
-void TestBootPrompt::closedPortEndsTheWaitAtOnce() {
+void TestBootPrompt::portGone_data() {
+    QTest::addColumn<double>("vanishAfter"); // seconds after the call; < 0: closed before it
+    QTest::addColumn<int>("kind");
+    QTest::newRow("closed port") << -1.0 << int(ErrorKind::PortNotOpen);
+    QTest::newRow("device lost while waiting") << 0.7 << int(ErrorKind::DeviceIO);
+}
+
+// A port that is gone ends the wait with the port's own error, when it goes.
+void TestBootPrompt::portGone() {
+    QFETCH(double, vanishAfter);
+    QFETCH(int, kind);
     FakePort port(m_clock);
-    port.arrive("? ");
-    port.setPortOpen(false);
+    port.arrive("NEW Bootloader");
+    port.arrive("? ", 2.0);
+    if (vanishAfter < 0)
+        port.setPortOpen(false);
+    else
+        port.vanish(vanishAfter);
     const double start = m_clock.now();
-    QCOMPARE(WaitBootPrompt(port), QString());
-    QCOMPARE(m_clock.now(), start);
+    try {
+        WaitBootPrompt(port);
+        QFAIL("the wait did not fail");
+    } catch (const RuntimeError& e) {
+        QCOMPARE(int(e.kind()), kind);
+    }
+    QVERIFY(std::abs(m_clock.now() - start - std::max(vanishAfter, 0.0)) < 1e-9);
 }
 
 QTEST_MAIN(TestBootPrompt)

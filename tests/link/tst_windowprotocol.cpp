@@ -90,7 +90,8 @@ private slots:
     void receiveReplyTiming();
     void trailingCharactersStayForTheNextAttempt();
     void staleInputIsClearedBeforeEachAttempt();
-    void closedPortEndsTheWaitAtOnce();
+    void lostPort_data();
+    void lostPort();
 
     void readWindow_data();
     void readWindow();
@@ -473,16 +474,19 @@ void TestWindowProtocol::receiveReplyTiming_data() {
         return pieces;
     };
     QTest::newRow("pieces 0.4 s apart are collected whole") << inPieces(reply, 3) << 0 << 2.0;
-    QTest::newRow("a reply still trickling in after 5 s ends the wait")
-        << inPieces(reply, 1) << -1 << 5.0;
+    const QByteArray reply15("\x02\x80"
+                             "5030 1234 \x03"
+                             "xx");
+    QTest::newRow("a 15-character reply at 0.4 s gaps is collected whole")
+        << inPieces(reply15, 1) << 0 << 6.0;
 
     QTest::newRow("a gap over 0.5 s ends the wait")
         << Arrivals{{0.1, reply.left(6)}, {0.61, reply.mid(6)}} << -1 << 0.6;
 
     Arrivals babble;
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= 400; ++i)
         babble.append({0.4 * i, "z"});
-    QTest::newRow("noise that never stops ends after 5 s") << babble << -1 << 5.0;
+    QTest::newRow("noise at 0.4 s gaps ends at its 300th character") << babble << -1 << 120.0;
 
     QTest::newRow("300 characters without a frame end the wait")
         << Arrivals{{0.1, "\x02" + QByteArray(400, 'A')}} << -1 << 0.1;
@@ -531,16 +535,60 @@ void TestWindowProtocol::staleInputIsClearedBeforeEachAttempt() {
     QCOMPARE(data, QString());
 }
 
-void TestWindowProtocol::closedPortEndsTheWaitAtOnce() {
-    m_port->arrive("\x02\x80\x06\x03"
-                   "85");
-    m_port->setPortOpen(false);
+void TestWindowProtocol::lostPort_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("startHalvorn");
+    QTest::addColumn<double>("vanishAfter"); // seconds after the first request; < 0: closed
+    QTest::addColumn<int>("kind");
+
+    const int notOpen = int(ErrorKind::PortNotOpen), lost = int(ErrorKind::DeviceIO);
+    QTest::newRow("read on a closed port") << false << false << -1.0 << notOpen;
+    QTest::newRow("write on a closed port") << true << true << -1.0 << notOpen;
+    QTest::newRow("device lost while a read waits") << false << false << 0.2 << lost;
+    QTest::newRow("device lost while a write waits") << true << false << 0.2 << lost;
+    QTest::newRow("device lost in the Halvorn framing") << false << true << 0.2 << lost;
+}
+
+// A port that is gone is the caller's failure, not a missing reply: no box, no
+// further attempt, no framing switch; the loss is told once, then the port is
+// an ordinary closed one.
+void TestWindowProtocol::lostPort() {
+    QFETCH(bool, write);
+    QFETCH(bool, startHalvorn);
+    QFETCH(double, vanishAfter);
+    QFETCH(int, kind);
+    mv().HalvornMode = startHalvorn;
+    if (vanishAfter < 0)
+        m_port->setPortOpen(false);
+    else
+        m_port->onOutput([this, vanishAfter](const QByteArray&) { m_port->vanish(vanishAfter); });
+    QString message;
+    // The kind of the error the request ends with (0: none).
+    const auto failure = [&] {
+        try {
+            QString data;
+            if (write)
+                WriteWindow(*m_port, 108, "000006");
+            else
+                ReadWindow(*m_port, 8, data);
+        } catch (const RuntimeError& e) {
+            message = e.message();
+            return int(e.kind());
+        }
+        return 0;
+    };
     const double start = m_clock.now();
-    QString data;
-    QCOMPARE(ReceiveReply(*m_port, data), -1);
-    m_env->dialogs.expectMsg("Timeout on win 008");
-    QCOMPARE(ReadWindow(*m_port, 8, data), -1);
-    QCOMPARE(m_clock.now(), start);
+    QCOMPARE(failure(), kind);
+    if (vanishAfter >= 0)
+        QCOMPARE(message,
+                 QStringLiteral("Connection lost on port COM1 (/dev/fake): the device vanished"));
+    QCOMPARE(m_port->sent().size(), vanishAfter < 0 ? 0 : 1);
+    QVERIFY(m_clock.now() - start <= std::max(vanishAfter, 0.0) + 1e-9);
+    QCOMPARE(mv().HalvornMode, startHalvorn);
+    QVERIFY(!m_port->portOpen());
+    // Told once: from now on it is a closed port.
+    QCOMPARE(failure(), int(ErrorKind::PortNotOpen));
+    QCOMPARE(m_env->dialogs.shown().size(), 0);
 }
 
 // --- ReadWindow and WriteWindow ---

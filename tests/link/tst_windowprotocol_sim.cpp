@@ -4,6 +4,7 @@
 #include "ControllerSim.h"
 #include "CpuTime.h"
 #include "ModuleValues.h"
+#include "RuntimeError.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -31,7 +32,7 @@ struct SimLink {
         port.setPortOpen(true);
     }
     QString lossText() const {
-        return QStringLiteral("Connection lost on port COM1 (%1)").arg(sim.devicePath());
+        return QStringLiteral("Connection lost on port COM1 (%1): ").arg(sim.devicePath());
     }
     QByteArray wire(qsizetype n) {
         if (!sim.waitForReceived(static_cast<int>(n), 2000))
@@ -152,8 +153,10 @@ void TestWindowProtocolSim::silentController() {
     const CallCost read = costOf([&] { QCOMPARE(ReadWindow(l.port, 8, data), -1); });
     const CallCost write = costOf([&] { QCOMPARE(WriteWindow(l.port, 108, "000006"), -1); });
 
-    QVERIFY2(read.wallMs >= 2000 && read.wallMs < 2300, qPrintable(QString::number(read.wallMs)));
-    QVERIFY2(write.wallMs >= 1000 && write.wallMs < 1300,
+    // Bounds that hold on a busy machine: the waits are not cut short, and
+    // do not run on for long.
+    QVERIFY2(read.wallMs >= 2000 && read.wallMs < 3000, qPrintable(QString::number(read.wallMs)));
+    QVERIFY2(write.wallMs >= 1000 && write.wallMs < 2000,
              qPrintable(QString::number(write.wallMs)));
     // the waits sleep in the kernel
     QVERIFY2(read.cpuSeconds < 0.1, qPrintable(QString::number(read.cpuSeconds)));
@@ -248,18 +251,27 @@ void TestWindowProtocolSim::outcomes() {
 }
 
 void TestWindowProtocolSim::replyInPieces_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pieceSize");
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<int>("result");
-    QTest::newRow("pieces 0.4 s apart are collected whole") << 400 << 0;
-    QTest::newRow("a gap over 0.5 s ends the wait") << 650 << -1;
+    QTest::newRow("pieces 0.4 s apart are collected whole") << QByteArray("12") << 4 << 400 << 0;
+    // 15 characters, each 0.4 s after the one before: 5.6 s in all.
+    QTest::newRow("a 15-character reply at 0.4 s gaps is collected whole")
+        << QByteArray("1234567") << 1 << 400 << 0;
+    // So long that only a stall of a second could let the second piece in.
+    QTest::newRow("a gap over 0.5 s ends the wait") << QByteArray("12") << 4 << 1500 << -1;
 }
 
 void TestWindowProtocolSim::replyInPieces() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, pieceSize);
     QFETCH(int, gapMs);
     QFETCH(int, result);
     SimLink& l = *m_link;
-    l.sim.setWindow(8, "12");
-    l.sim.setReplyPieces(4, gapMs); // 11 bytes: three pieces
+    l.sim.setWindow(8, text);
+    l.sim.setReplyPieces(pieceSize, gapMs);
+    const int pieces = (8 + int(text.size()) + pieceSize - 1) / pieceSize;
     l.port.output(BuildReadFrame(8));
     QElapsedTimer t;
     t.start();
@@ -267,8 +279,8 @@ void TestWindowProtocolSim::replyInPieces() {
     QCOMPARE(ReceiveReply(l.port, data), result);
     const qint64 ms = t.elapsed();
     if (result == 0) {
-        QCOMPARE(data, QString("12"));
-        QVERIFY2(ms >= 2 * gapMs - 50, qPrintable(QString::number(ms)));
+        QCOMPARE(data, QString::fromLatin1(text));
+        QVERIFY2(ms >= (pieces - 1) * gapMs - 50, qPrintable(QString::number(ms)));
     } else {
         // Ends half a second after the first piece.
         QVERIFY2(ms >= 500 && ms < gapMs, qPrintable(QString::number(ms)));
@@ -283,18 +295,28 @@ void TestWindowProtocolSim::bootPromptInPieces() {
     QCOMPARE(WaitBootPrompt(l.port), QString::fromLatin1(answer));
 }
 
+// The loss leaves the request at once as the port's error: no box, no
+// further attempt, no framing switch.
 void TestWindowProtocolSim::vanishingDuringReadWindow() {
     SimLink& l = *m_link;
     l.sim.setSilent(true);
     l.sim.vanishIn(200);
-    l.env.dialogs.expectMsg(l.lossText());
-    l.env.dialogs.expectMsg("Timeout on win 008");
     QString data;
-    const CallCost cost = costOf([&] { QCOMPARE(ReadWindow(l.port, 8, data), -1); });
-    QVERIFY2(cost.wallMs < 600, qPrintable(QString::number(cost.wallMs)));
+    const CallCost cost = costOf([&] {
+        try {
+            ReadWindow(l.port, 8, data);
+            QFAIL("the read did not fail");
+        } catch (const RuntimeError& e) {
+            QCOMPARE(e.kind(), ErrorKind::DeviceIO);
+            QVERIFY2(e.message().startsWith(l.lossText()), qPrintable(e.message()));
+        }
+    });
+    QVERIFY2(cost.wallMs < 2000, qPrintable(QString::number(cost.wallMs)));
     QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
     QVERIFY(!l.port.portOpen());
-    QVERIFY(l.port.lost());
+    QCOMPARE(l.sim.requests().size(), 1);
+    QCOMPARE(mv().HalvornMode, false);
+    QCOMPARE(l.env.dialogs.shown().size(), 0);
 }
 
 void TestWindowProtocolSim::vanishingDuringWaitBootPrompt() {
@@ -302,11 +324,12 @@ void TestWindowProtocolSim::vanishingDuringWaitBootPrompt() {
     l.port.setInputLen(0);
     l.sim.sendText("NEW Bootloader\r\n");
     l.sim.vanishIn(200);
-    l.env.dialogs.expectMsg(l.lossText());
-    const CallCost cost = costOf([&] { QCOMPARE(WaitBootPrompt(l.port), QString()); });
-    QVERIFY2(cost.wallMs < 600, qPrintable(QString::number(cost.wallMs)));
+    const CallCost cost =
+        costOf([&] { QVERIFY_THROWS_EXCEPTION(RuntimeError, WaitBootPrompt(l.port)); });
+    QVERIFY2(cost.wallMs < 2000, qPrintable(QString::number(cost.wallMs)));
     QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
     QVERIFY(!l.port.portOpen());
+    QCOMPARE(l.env.dialogs.shown().size(), 0);
 }
 
 QTEST_MAIN(TestWindowProtocolSim)

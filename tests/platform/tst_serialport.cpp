@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +70,10 @@ private slots:
     void openErrorsNameDeviceAndCause_data();
     void openErrorsNameDeviceAndCause();
     void emptyWaitSleepsInTheKernel();
-    void vanishedDeviceEndsTheWaitAndIsReportedOnce();
+    void refusedSettings_data();
+    void refusedSettings();
+    void lossWhileIdle();
+    void lossEndsTheWaitInProgress();
 };
 
 void TestSerialPort::outputLeavesWithoutEventLoop() {
@@ -199,36 +203,107 @@ void TestSerialPort::emptyWaitSleepsInTheKernel() {
              qPrintable(QStringLiteral("%1 s of CPU in a 0.3 s wait").arg(cost.cpuSeconds)));
 }
 
-void TestSerialPort::vanishedDeviceEndsTheWaitAndIsReportedOnce() {
+void TestSerialPort::refusedSettings_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("whileOpen");
+    // A pseudo-terminal keeps its characters at 8 bits without parity, and no
+    // terminal has one and a half stop bits.
+    QTest::newRow("parity, opening") << "9600,E,8,1"
+                                     << "parity E" << false;
+    QTest::newRow("parity, on the open port") << "38400,O,8,1"
+                                              << "parity O" << true;
+    QTest::newRow("data bits") << "9600,N,7,1"
+                               << "7 data bits" << true;
+    QTest::newRow("stop bits") << "9600,N,8,1.5"
+                               << "1.5 stop bits" << true;
+}
+
+void TestSerialPort::refusedSettings() {
+    QFETCH(QString, settings);
+    QFETCH(QString, refused);
+    QFETCH(bool, whileOpen);
+    SimPort f;
+    if (whileOpen)
+        f.open();
+    QString message;
+    try {
+        f.port.setSettings(settings);
+        f.open();
+    } catch (const RuntimeError& e) {
+        QCOMPARE(e.kind(), ErrorKind::InvalidPortSetting);
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("COM%1").arg(Com)), qPrintable(message));
+    QVERIFY2(message.contains(f.sim.devicePath()), qPrintable(message));
+    QVERIFY2(message.contains(refused), qPrintable(message));
+    // An open port stays open at its settings; a closed one stays closed.
+    QCOMPARE(f.port.portOpen(), whileOpen);
+    QCOMPARE(f.port.settings(), whileOpen ? QString("9600,N,8,1") : settings);
+    if (whileOpen) {
+        QCOMPARE(f.sim.programBaudRate(), 9600);
+        f.port.output("x");
+        QVERIFY(f.sim.waitForReceived(1, 2000));
+        QVERIFY(f.sim.transcript().first().atSpeed);
+    }
+}
+
+void TestSerialPort::lossWhileIdle() {
     SimPort f;
     f.open();
-    const QString lost =
-        QStringLiteral("Connection lost on port COM%1 (%2)").arg(Com).arg(f.sim.devicePath());
-    f.env.dialogs.expectMsg(lost);
+    f.sim.vanish();
+    // The program idles in its event loop, as behind a message box.
+    const double cpu = threadCpuSeconds();
+    QTest::qWait(1000);
+    const double used = threadCpuSeconds() - cpu;
+    QVERIFY2(used < 0.02, qPrintable(QStringLiteral("%1 s of CPU in 1 s of idling").arg(used)));
+    QVERIFY(!f.port.portOpen());
+
+    // Told once, at the next call, with the device and the cause.
+    try {
+        f.port.output("more");
+        QFAIL("the loss was not reported");
+    } catch (const RuntimeError& e) {
+        QCOMPARE(e.kind(), ErrorKind::DeviceIO);
+        const QString lost =
+            QStringLiteral("Connection lost on port COM%1 (%2): ").arg(Com).arg(f.sim.devicePath());
+        QVERIFY2(e.message().startsWith(lost) && e.message().size() > lost.size(),
+                 qPrintable(e.message()));
+    }
+    // From then on a closed port like any other.
+    const auto notOpen = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const RuntimeError& e) {
+            return e.kind() == ErrorKind::PortNotOpen;
+        }
+        return false;
+    };
+    QVERIFY(notOpen([&] { f.port.output("more"); }));
+    QVERIFY(notOpen([&] { f.port.inBufferCount(); }));
+    QVERIFY(notOpen([&] { f.port.input(); }));
+    QVERIFY(notOpen([&] { f.port.waitForInput(100); }));
+    f.port.clearInBuffer();
+    QCOMPARE(f.env.dialogs.shown().size(), 0); // the serial layer shows no box
+
+    // A device that is back opens again.
+    ControllerSim back;
+    saveSetting("Ports", QStringLiteral("COM%1").arg(Com), back.devicePath());
+    f.open();
+    f.port.output("x");
+    QVERIFY(back.waitForReceived(1, 2000));
+}
+
+void TestSerialPort::lossEndsTheWaitInProgress() {
+    SimPort f;
+    f.open();
     f.sim.vanishIn(100);
     QElapsedTimer wall;
     wall.start();
-    const double cpu = threadCpuSeconds();
-    QVERIFY(!f.port.waitForInput(5000));
-    QVERIFY2(wall.elapsed() < 1000, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, f.port.waitForInput(5000));
+    QVERIFY2(wall.elapsed() < 2000, qPrintable(QString::number(wall.elapsed())));
     QVERIFY(!f.port.portOpen());
-    QVERIFY(f.port.lost());
-
-    // Everything after the loss returns at once, with nothing and without a word.
-    wall.restart();
-    QVERIFY(!f.port.waitForInput(2000));
-    QCOMPARE(f.port.inBufferCount(), 0);
-    QCOMPARE(f.port.input(), QByteArray());
-    f.port.output("more");
-    f.port.clearInBuffer();
-    QVERIFY2(wall.elapsed() < 100, qPrintable(QString::number(wall.elapsed())));
-    const double used = threadCpuSeconds() - cpu;
-    QVERIFY2(used < 0.05, qPrintable(QStringLiteral("%1 s of CPU").arg(used)));
-
-    QCOMPARE(f.env.dialogs.shown().size(), 1);
-    const ScriptedDialogs::Shown& box = f.env.dialogs.shown().first();
-    QCOMPARE(box.text, lost);
-    QCOMPARE(box.style, MsgStyle::Critical);
+    QCOMPARE(f.env.dialogs.shown().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -11,7 +11,10 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace programming;
 using Running = BootloaderSim::Running;
@@ -44,6 +47,39 @@ QByteArray readFrame(std::int16_t window, int address, bool halvorn) {
     return frame;
 }
 
+// Every CPU busy for the object's lifetime: the simulator's thread and the
+// program's then wake late, as on a loaded build machine.
+class BusyCpus {
+public:
+    BusyCpus() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~BusyCpus() {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    BusyCpus(const BusyCpus&) = delete;
+    BusyCpus& operator=(const BusyCpus&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// The detection without its window.
+class NoDisplay : public BootDisplay {
+public:
+    void setBreakInVisible(bool) override {}
+    void setBreakInCaption(const QString&) override {}
+    void setBreakInCount(int) override {}
+    void yield() override {}
+};
+
 } // namespace
 
 class TestBootCheckSim : public QObject {
@@ -64,6 +100,7 @@ private slots:
     void portUnavailable_data();
     void portUnavailable();
     void controllerVanishes();
+    void speedMenuWithALateSimulator();
     void deviceJob_data();
     void deviceJob();
 
@@ -358,8 +395,7 @@ void TestBootCheckSim::controllerVanishes() {
     CheckOnSim& c = *m_check;
     c.boot.setRunning(Running::Nothing);
     c.boot.sim().vanishIn(300); // during the first window read
-    c.env.dialogs.expectMsg(
-        QStringLiteral("Connection lost on port COM1 (%1)").arg(c.boot.sim().devicePath()));
+    // The check's own failure box, and no other.
     c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
     QElapsedTimer timer;
     timer.start();
@@ -367,8 +403,32 @@ void TestBootCheckSim::controllerVanishes() {
     c.run();
 
     QVERIFY2(timer.elapsed() < 3000, "the check waited on a line that was gone");
+    QCOMPARE(c.env.dialogs.shown().size(), 1);
     QCOMPARE(mv().BootType, QString());
     QVERIFY(c.label("SSComPort").text().isEmpty());
+}
+
+// The "2" of the speed menu goes out just before the port is reopened at
+// 38400: it must reach the controller at 9600 however late the other end
+// reads, so the port lets its output drain before it closes.
+void TestBootCheckSim::speedMenuWithALateSimulator() {
+    CheckOnSim& c = *m_check;
+    c.boot.setRunning(Running::Bootloader);
+    c.boot.sim().setReaderDelay(3);
+    const BusyCpus busy;
+    for (int run = 1; run <= 200; ++run) {
+        c.boot.sim().setBaudRate(9600);
+        c.boot.clearDialogue();
+        platform::SerialCommPort port;
+        NoDisplay display;
+        BootCheck check(port, display);
+        check.begin();
+        const QString kind = check.PowerOnDetect();
+        const QString dialogue = c.boot.dialogue();
+        QVERIFY2(kind == NewBoot && dialogue == "CR@9600 c@9600 2@9600 CR@38400",
+                 qPrintable(QStringLiteral("run %1: %2").arg(run).arg(dialogue)));
+        QCOMPARE(mv().BootSettings, FastSettings);
+    }
 }
 
 void TestBootCheckSim::deviceJob_data() {

@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -124,6 +125,8 @@ private slots:
     void window108();
     void refusedFirstClosingProbeIsAnAnswer();
     void secondOkAfterPortFailureReadsOnce();
+    void lostPort_data();
+    void lostPort();
     void deviceProgramToCalibrationRead();
 
 private:
@@ -342,6 +345,33 @@ void TestCalibrationBackupSim::refusedFirstClosingProbeIsAnAnswer() {
     runOk("1349", "Pump 700");
     QCOMPARE(r.requests(), Closing);
     QVERIFY(!r.sentOffSpeed());
+}
+
+void TestCalibrationBackupSim::lostPort_data() {
+    QTest::addColumn<int>("window"); // the last the controller hears
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("lost at the connection probe") << 0 << Probe;
+    QTest::newRow("lost during the reading")
+        << 211 << Probe + QStringList{"W509=1", "R210", "R211"};
+}
+
+// A controller that vanishes is a port failure: the dialog's box, the dialog
+// stays open, BackupState unchanged, no count-down to "CHECK CONNECTION".
+void TestCalibrationBackupSim::lostPort() {
+    QFETCH(int, window);
+    QFETCH(QStringList, expected);
+    Rig& r = *m_rig;
+    r.sim.vanishAfterRequestOf(window);
+    r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
+
+    Applications& a = runOk("1349", "Pump 700");
+    QCOMPARE(r.requests(), expected);
+    QCOMPARE(r.env.dialogs.shown().size(), 2);
+    QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
+    QVERIFY(a.isVisible());
+    QCOMPARE(int(mv().BackupState), 2);
+    QVERIFY(a.findChild<QLabel*>("SSComPort")->text() != QStringLiteral("CHECK CONNECTION"));
 }
 
 void TestCalibrationBackupSim::secondOkAfterPortFailureReadsOnce() {

@@ -224,3 +224,8 @@ QString BootloaderSim::dialogue() const {
     }
     return words.join(' ');
 }
+
+void BootloaderSim::clearDialogue() {
+    std::lock_guard lock(m_mutex);
+    m_heard.clear();
+}

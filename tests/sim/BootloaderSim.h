@@ -84,6 +84,7 @@ public:
     // at: "CR@9600 y@9600 2@9600 CR@38400"; a whole break-in sequence is one
     // "BREAK", other unprintable bytes are "<hex>".
     QString dialogue() const;
+    void clearDialogue();
 
 private:
     struct Heard {

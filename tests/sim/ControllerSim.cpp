@@ -11,11 +11,15 @@
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +29,8 @@ constexpr double Never = std::numeric_limits<double>::infinity();
 constexpr int ReadChunk = 4096;
 // Free text never answered is kept only this far back.
 constexpr int MaxFreeText = 64 * 1024;
+// How long a drain of the program's line waits at most for the simulator.
+constexpr auto DrainLimit = std::chrono::seconds(2);
 
 double steadyNow() {
     using namespace std::chrono;
@@ -40,7 +46,46 @@ bool serves(ControllerSim::Framing served, sim::FrameKind k) {
     return (static_cast<int>(served) & static_cast<int>(framingOf(k))) != 0;
 }
 
+// How a byte is judged by the line format it was written in.
+//
+// A real receiver takes each byte in the format in force while the byte was on
+// the wire; a program that changes the format (or closes the port) first lets
+// its output drain, and tcdrain() on a UART returns once the last byte has
+// left. A pseudo-terminal does neither: tcdrain() and TIOCOUTQ on its slave
+// do not wait for, nor count, what the master has not read yet, and in packet
+// mode (TIOCPKT, with EXTPROC on the slave) the kernel hands the master a
+// termios-change notice before data that was written earlier and is still
+// queued. A simulator thread that wakes late would so judge a byte by a
+// format set after it.
+//
+// The simulator therefore stands in for the UART's side of tcdrain(): in a
+// process that holds a simulator, tcdrain() on its line returns only once the
+// simulator's thread has read every byte written before the call (reading
+// until the master has nothing left, which also flushes the kernel's pending
+// buffers). What it reads, it judges by the program's format at that moment:
+// a program that drains before each change cannot have changed it meanwhile.
+// A program in another process (ctrlsim beside the real program) gets the
+// plain tcdrain(), and then only a thread that reads in time.
+struct DrainTarget {
+    dev_t device;
+    std::function<void()> drain;
+};
+std::mutex drainTargetsMutex;
+std::map<const void*, DrainTarget> drainTargets; // by simulator
+
 } // namespace
+
+extern "C" int tcdrain(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+        // Held throughout, so that no simulator goes away under its drain.
+        std::lock_guard lock(drainTargetsMutex);
+        for (const auto& [owner, target] : drainTargets)
+            if (target.device == st.st_rdev)
+                target.drain();
+    }
+    return ::ioctl(fd, TCSBRK, 1); // what the C library's tcdrain does
+}
 
 struct ControllerSim::State {
     struct Outgoing {
@@ -56,8 +101,12 @@ struct ControllerSim::State {
     bool stopping = false;
 
     // line
-    int baud = 9600;
+    sim::LineFormat format; // the simulator's own
     bool pacing = false;
+    int readerDelayMs = 0;
+    // Drains of the program's line asked for and served (see tcdrain below).
+    quint64 drainsAsked = 0;
+    quint64 drainsServed = 0;
     double lineFreeAt = 0; // pacing: when the next byte may leave
     // window protocol
     int address = 0;
@@ -80,6 +129,7 @@ struct ControllerSim::State {
     std::function<void(const QByteArray&)> textListener;
     // faults
     bool vanishAfterRequest = false;
+    int vanishWindow = -1; // with vanishAfterRequest: only at this window (-1: any)
     double vanishAt = Never;
     // traffic
     std::deque<Outgoing> out;
@@ -93,7 +143,11 @@ struct ControllerSim::State {
     void closeLine();
     void schedule(const QByteArray& bytes, int delayMs, int pieces, int gap);
     double sendDue(double now, bool& blocked);
+    // Reads and serves everything the program has written so far.
     void receive(std::unique_lock<std::mutex>& lock);
+    void serveReceived(const QByteArray& bytes, std::unique_lock<std::mutex>& lock);
+    // Waits until everything written before the call has been received.
+    void drainProgramLine(std::unique_lock<std::mutex>& lock);
     // Returns the bytes that were outside any frame.
     QByteArray serveWindows(const QByteArray& bytes);
     void serveFreeText(std::unique_lock<std::mutex>& lock);
@@ -105,9 +159,18 @@ ControllerSim::State::State() {
     if (wakeFd < 0)
         throw std::runtime_error("controller simulator: eventfd failed");
     thread = std::thread([this] { run(); });
+    std::lock_guard lock(drainTargetsMutex);
+    drainTargets[this] = {line.slaveDevice(), [this] {
+                              std::unique_lock l(mutex);
+                              drainProgramLine(l);
+                          }};
 }
 
 ControllerSim::State::~State() {
+    {
+        std::lock_guard lock(drainTargetsMutex);
+        drainTargets.erase(this);
+    }
     {
         std::lock_guard lock(mutex);
         stopping = true;
@@ -147,13 +210,13 @@ void ControllerSim::State::schedule(const QByteArray& bytes, int delayMs, int pi
 // Writes what is due; returns when it next has to act (Never: nothing queued).
 double ControllerSim::State::sendDue(double now, bool& blocked) {
     blocked = false;
-    const double byteTime = 10.0 / baud;
+    const double byteTime = 10.0 / format.baud;
     while (!out.empty() && out.front().due <= now) {
         if (pacing && now < lineFreeAt)
             return lineFreeAt;
         Outgoing& next = out.front();
-        if (line.programBaudRate() != baud) {
-            out.pop_front(); // garbled at the wrong speed: lost
+        if (!(line.programFormat() == format)) {
+            out.pop_front(); // garbled in another format: lost
             continue;
         }
         const qsizetype want = pacing ? 1 : next.bytes.size();
@@ -183,6 +246,13 @@ void ControllerSim::State::run() {
         const double now = steadyNow();
         if (line.isOpen() && now >= vanishAt)
             closeLine();
+        if (drainsServed < drainsAsked) {
+            const quint64 asked = drainsAsked;
+            if (line.isOpen())
+                receive(lock);
+            drainsServed = asked;
+            changed.notify_all();
+        }
         bool blocked = false;
         double until = Never;
         if (line.isOpen())
@@ -215,13 +285,32 @@ void ControllerSim::State::run() {
 }
 
 void ControllerSim::State::receive(std::unique_lock<std::mutex>& lock) {
+    if (readerDelayMs > 0) { // a thread that wakes late
+        const int ms = readerDelayMs;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        lock.lock();
+    }
     char buffer[ReadChunk];
-    const ssize_t n = ::read(line.master(), buffer, sizeof buffer);
-    if (n <= 0)
-        return;
-    const QByteArray bytes(buffer, n);
+    // The master is non-blocking: a read with nothing left says so, after the
+    // kernel has handed over every byte written so far.
+    while (line.isOpen()) {
+        const ssize_t n = ::read(line.master(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        serveReceived(QByteArray(buffer, n), lock);
+    }
+}
+
+void ControllerSim::State::serveReceived(const QByteArray& bytes,
+                                         std::unique_lock<std::mutex>& lock) {
     const double now = steadyNow();
-    const bool atSpeed = line.programBaudRate() == baud;
+    // Judged by the program's format now, which is the one it wrote in: a
+    // program changes its format only after draining the line, and a drain
+    // waits until this thread has read what came before (see tcdrain below).
+    const bool atSpeed = line.programFormat() == format;
     for (const char c : bytes)
         transcript.append({now, static_cast<unsigned char>(c), atSpeed});
     changed.notify_all();
@@ -243,6 +332,15 @@ void ControllerSim::State::receive(std::unique_lock<std::mutex>& lock) {
         call(text);
         lock.lock();
     }
+}
+
+void ControllerSim::State::drainProgramLine(std::unique_lock<std::mutex>& lock) {
+    if (!line.isOpen() || std::this_thread::get_id() == thread.get_id())
+        return;
+    const quint64 ticket = ++drainsAsked;
+    wake();
+    changed.wait_for(lock, DrainLimit,
+                     [&] { return drainsServed >= ticket || !line.isOpen() || stopping; });
 }
 
 void ControllerSim::State::serveFreeText(std::unique_lock<std::mutex>& lock) {
@@ -276,7 +374,7 @@ QByteArray ControllerSim::State::serveWindows(const QByteArray& bytes) {
             (r.framing == sim::FrameKind::Standard && r.address != address))
             continue;
         requests.append({r.kind, r.window, r.data, framingOf(r.framing)});
-        if (vanishAfterRequest) {
+        if (vanishAfterRequest && (vanishWindow < 0 || vanishWindow == r.window)) {
             vanishAfterRequest = false;
             closeLine();
             return text;
@@ -322,12 +420,27 @@ void ControllerSim::setBaudRate(int baud) {
     if (baud <= 0)
         throw std::invalid_argument("controller simulator: speed must be positive");
     std::lock_guard lock(d->mutex);
-    d->baud = baud;
+    d->format.baud = baud;
+}
+
+void ControllerSim::setCharacterFormat(char parity, int dataBits, int stopBits) {
+    if (!QByteArray("NEOMS").contains(parity) || dataBits < 5 || dataBits > 8 ||
+        (stopBits != 1 && stopBits != 2))
+        throw std::invalid_argument("controller simulator: no such character format");
+    std::lock_guard lock(d->mutex);
+    d->format.parity = parity;
+    d->format.dataBits = dataBits;
+    d->format.stopBits = stopBits;
 }
 
 int ControllerSim::programBaudRate() const {
     std::lock_guard lock(d->mutex);
-    return d->line.programBaudRate();
+    return d->line.programFormat().baud;
+}
+
+void ControllerSim::setReaderDelay(int ms) {
+    std::lock_guard lock(d->mutex);
+    d->readerDelayMs = std::max(0, ms);
 }
 
 void ControllerSim::setPacing(bool on) {
@@ -456,8 +569,13 @@ void ControllerSim::vanish() {
 }
 
 void ControllerSim::vanishAfterNextRequest() {
+    vanishAfterRequestOf(-1);
+}
+
+void ControllerSim::vanishAfterRequestOf(int window) {
     std::lock_guard lock(d->mutex);
     d->vanishAfterRequest = true;
+    d->vanishWindow = window;
 }
 
 void ControllerSim::vanishIn(int ms) {

@@ -34,9 +34,13 @@
 // - A refusal code set for a window answers every request of it with a code
 //   reply carrying that code, in place of the data reply or the ACK.
 //
-// Bytes sent while the program's speed differs from the simulator's are lost
-// on the line (a real receiver would drop them as framing errors); bytes
-// received at another speed are recorded (atSpeed false) but never parsed.
+// Bytes sent while the program's line format (speed, parity, data and stop
+// bits) differs from the simulator's are lost on the line (a real receiver
+// would drop them as framing errors); bytes received in another format are
+// recorded (atSpeed false) but never parsed. Each received byte is judged by
+// the format the program wrote it in: in this process tcdrain() on the line
+// waits until the simulator has received everything written before it, as a
+// UART's does (see ControllerSim.cpp).
 class ControllerSim {
 public:
     enum class Framing { Standard = 1, Halvorn = 2, Both = 3 };
@@ -44,7 +48,7 @@ public:
     struct Received {
         double time; // seconds on the steady clock, same origin as platform::SteadyClock
         unsigned char byte;
-        bool atSpeed = true; // received while the program's speed matched the simulator's
+        bool atSpeed = true; // written in the simulator's line format
     };
 
     ControllerSim();
@@ -56,12 +60,19 @@ public:
     QString devicePath() const;
 
     // --- line ---
-    // The simulator's own speed; it ignores everything received at another speed.
+    // The simulator's own speed and character format (9600 baud, no parity,
+    // 8 data bits, 1 stop bit at start); it ignores everything received in
+    // another format. A pseudo-terminal keeps the program's characters at 8
+    // bits without parity, so a simulator set to other ones hears nothing.
     void setBaudRate(int baud);
+    void setCharacterFormat(char parity, int dataBits, int stopBits);
     // The speed the program has set on its side of the line right now (0 once vanished).
     int programBaudRate() const;
     // Pace the bytes it sends as a real line of its speed would (10 bits a byte).
     void setPacing(bool on);
+    // Test hook: the simulator's thread waits this long between learning that
+    // bytes came and reading them, as a thread that wakes late on a busy machine.
+    void setReaderDelay(int ms);
 
     // --- window protocol ---
     void setAddress(int address);
@@ -127,6 +138,8 @@ public:
     // Closes the master side after the next request has been received in full
     // (in free-text mode: after the next bytes received), instead of answering.
     void vanishAfterNextRequest();
+    // The same at the next request of this window.
+    void vanishAfterRequestOf(int window);
     // Closes the master side ms from now, whatever the program is doing.
     void vanishIn(int ms);
     bool vanished() const;

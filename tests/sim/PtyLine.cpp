@@ -6,8 +6,10 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -28,6 +30,8 @@ constexpr SpeedCode Speeds[] = {
     {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000},
     {B3500000, 3500000}, {B4000000, 4000000},
 };
+
+constexpr std::pair<tcflag_t, int> CharacterSizes[] = {{CS5, 5}, {CS6, 6}, {CS7, 7}, {CS8, 8}};
 
 int baudOf(speed_t code) {
     for (const SpeedCode& s : Speeds)
@@ -86,12 +90,26 @@ PtyLine::~PtyLine() {
     close();
 }
 
-int PtyLine::programBaudRate() const {
+LineFormat PtyLine::programFormat() const {
     termios t{};
     if (m_slave < 0 || ::tcgetattr(m_slave, &t) != 0)
-        return 0;
+        return {0, 'N', 8, 1};
+    LineFormat f;
     const speed_t in = ::cfgetispeed(&t);
-    return baudOf(in == B0 ? ::cfgetospeed(&t) : in);
+    f.baud = baudOf(in == B0 ? ::cfgetospeed(&t) : in);
+    // Parity by its three flags: enabled, odd, mark or space.
+    if (t.c_cflag & PARENB)
+        f.parity = "EOSM"[((t.c_cflag & PARODD) ? 1 : 0) + ((t.c_cflag & CMSPAR) ? 2 : 0)];
+    for (const auto& [size, bits] : CharacterSizes)
+        if ((t.c_cflag & CSIZE) == size)
+            f.dataBits = bits;
+    f.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return f;
+}
+
+dev_t PtyLine::slaveDevice() const {
+    struct stat st {};
+    return m_slave >= 0 && ::fstat(m_slave, &st) == 0 ? st.st_rdev : 0;
 }
 
 int PtyLine::pendingForProgram() const {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
 namespace {
 
@@ -48,6 +49,17 @@ unsigned char codeByte(const QString& text) {
 void configure(ControllerSim& sim, const QCommandLineParser& p) {
     if (p.isSet("baud"))
         sim.setBaudRate(number(p.value("baud"), "--baud"));
+    if (p.isSet("format")) {
+        const QStringList f = p.value("format").split(',');
+        if (f.size() != 3 || f[0].size() != 1)
+            usageError("--format takes PARITY,DATABITS,STOPBITS, as N,8,1");
+        try {
+            sim.setCharacterFormat(f[0][0].toLatin1(), number(f[1], "--format"),
+                                   number(f[2], "--format"));
+        } catch (const std::invalid_argument& e) {
+            usageError(QString::fromLatin1(e.what()));
+        }
+    }
     if (p.isSet("address"))
         sim.setAddress(number(p.value("address"), "--address"));
     const QString framing = p.value("framing");
@@ -162,6 +174,10 @@ int main(int argc, char** argv) {
     p.addHelpOption();
     p.addOptions({
         {"baud", "Line speed it answers at (default 9600).", "N"},
+        {"format",
+         "Character format it answers in: parity (N, E, O, M, S), data bits, stop bits "
+         "(default N,8,1). A pseudo-terminal carries only 8 data bits without parity.",
+         "P,D,S"},
         {"address", "Controller address 0..127 (default 0).", "N"},
         {"framing", "standard, halvorn or both (default standard).", "F", "standard"},
         {"window", "Text a read of window W answers; repeatable.", "W=TEXT"},

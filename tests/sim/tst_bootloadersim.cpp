@@ -1,5 +1,6 @@
 // The simulated bootloader, seen from the program's side of the line.
 #include "BootloaderSim.h"
+#include "CollectAnswer.h"
 #include "SRecords.h"
 #include "ModuleValues.h"
 #include "SerialCommPort.h"
@@ -26,13 +27,7 @@ struct Line {
         port.setCommPort(1);
         port.setPortOpen(true);
     }
-    // Everything that comes within `ms` of the last byte.
-    QByteArray collect(int ms) {
-        QByteArray bytes;
-        while (port.waitForInput(ms))
-            bytes += port.input();
-        return bytes;
-    }
+    QByteArray collect(qsizetype expected) { return collectAnswer(port, expected); }
 };
 
 } // namespace
@@ -86,11 +81,13 @@ void TestBootloaderSim::whatAnswers() {
     mv().HalvornMode = true;
 
     l.port.output(BuildReadFrame(503));
-    QCOMPARE(l.collect(100).contains("5030"
-                                     "7"),
+    const QByteArray reply = l.collect(windows ? 11 : 0); // TAB 80 80 5030 7 checksum CR
+    QCOMPARE(reply.contains("5030"
+                            "7"),
              windows);
     l.port.output("\r");
-    QCOMPARE(l.collect(100), dialogue ? BootloaderSim::DefaultMenu : QByteArray());
+    const QByteArray menu = dialogue ? BootloaderSim::DefaultMenu : QByteArray();
+    QCOMPARE(l.collect(menu.size()), menu);
     QCOMPARE(l.boot.dialogue(), QString("CR@9600"));
 }
 
@@ -100,17 +97,16 @@ void TestBootloaderSim::breakInCatchesTheBootloader() {
     l.boot.powerOnAtBreakIn(2);
 
     l.port.output(BreakIn);
-    QCOMPARE(l.collect(100), QByteArray());
+    QCOMPARE(l.collect(0), QByteArray());
     l.port.output(BreakIn);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(l.port.waitForInput(1000));
-    QCOMPARE(l.port.input(), BootloaderSim::DefaultBanner);
-    for (int i = 1; i <= BootloaderSim::PromptsAfterBreakIn; ++i) {
-        QVERIFY(l.port.waitForInput(1000));
-        QCOMPARE(l.port.input(), BootloaderSim::DefaultPrompt);
-        QVERIFY(timer.elapsed() >= i * BootloaderSim::PromptGapMs - 5);
-    }
+    const QByteArray answer =
+        BootloaderSim::DefaultBanner +
+        BootloaderSim::DefaultPrompt.repeated(BootloaderSim::PromptsAfterBreakIn);
+    QCOMPARE(l.collect(answer.size()), answer);
+    // The prompts come a little after the banner (a bound no late wake-up breaks).
+    QVERIFY(timer.elapsed() >= BootloaderSim::PromptsAfterBreakIn * BootloaderSim::PromptGapMs);
     QCOMPARE(l.boot.running(), Running::Bootloader);
     QCOMPARE(l.boot.breakInsHeard(), 2);
     QCOMPARE(l.boot.dialogue(), QString("BREAK@9600 BREAK@9600"));
@@ -119,14 +115,16 @@ void TestBootloaderSim::breakInCatchesTheBootloader() {
 void TestBootloaderSim::speedMenuMovesTheLine() {
     Line l;
     l.boot.setRunning(Running::Bootloader);
+    l.boot.sim().setReaderDelay(20);
 
     l.port.output("c");
-    QCOMPARE(l.collect(100), BootloaderSim::DefaultSpeedMenu);
+    QCOMPARE(l.collect(BootloaderSim::DefaultSpeedMenu.size()), BootloaderSim::DefaultSpeedMenu);
     l.port.output("2");
-    QTRY_VERIFY(l.boot.dialogue().endsWith("2@9600")); // and the bootloader has moved
+    // At once, however late the simulator reads: the port drains before the
+    // change, and the draining waits until the "2" has been heard.
     l.port.setSettings("38400,N,8,1");
     l.port.output("\r");
-    QCOMPARE(l.collect(100), BootloaderSim::DefaultMenu);
+    QCOMPARE(l.collect(BootloaderSim::DefaultMenu.size()), BootloaderSim::DefaultMenu);
     QCOMPARE(l.boot.dialogue(), QString("c@9600 2@9600 CR@38400"));
 }
 

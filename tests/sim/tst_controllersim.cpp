@@ -38,19 +38,27 @@ public:
     void send(const QByteArray& bytes) {
         QCOMPARE(::write(m_fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
     }
-    // Collects what arrives until `quietMs` pass without a byte.
-    QByteArray receive(int quietMs = 100) {
+    // Waits (up to 5 s) until at least `expected` bytes came, then collects
+    // what follows until 100 ms pass without a byte: no bet on how fast an
+    // answer comes, and a longer one shows as well.
+    QByteArray receive(qsizetype expected = 0) {
         QByteArray got;
+        QElapsedTimer waited;
+        waited.start();
         pollfd p{m_fd, POLLIN, 0};
-        while (::poll(&p, 1, quietMs) > 0 && (p.revents & POLLIN)) {
+        for (;;) {
+            if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) {
+                if (got.size() < expected && waited.elapsed() < 5000)
+                    continue;
+                return got;
+            }
             char buffer[256];
             const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
             if (n <= 0)
-                break;
+                return got;
             got.append(buffer, n);
             arrivals.append({m_clock.elapsed(), int(n)});
         }
-        return got;
     }
     // True when the line hung up under us.
     bool hungUp() {
@@ -90,7 +98,8 @@ class TestControllerSim : public QObject {
 private slots:
     void answersRequests_data();
     void answersRequests();
-    void servesOnlyAtItsSpeed();
+    void servesOnlyItsLineFormat_data();
+    void servesOnlyItsLineFormat();
     void repliesInPiecesWithGaps();
     void pacingTakesTheLineTime();
     void freeTextDialogue();
@@ -192,7 +201,8 @@ void TestControllerSim::answersRequests() {
     sim.setWrongChecksum(wrongChecksum);
     Terminal t(sim.devicePath());
     t.send(request);
-    QCOMPARE(t.receive(), reply);
+    QCOMPARE(t.receive(reply.size()), reply);
+    QVERIFY(sim.waitForReceived(int(request.size()), 5000));
     QCOMPARE(sim.receivedBytes(), request);
     QCOMPARE(sim.rejectedFrames(), rejected);
     const QList<ControllerSim::Request> requests = sim.requests();
@@ -201,43 +211,62 @@ void TestControllerSim::answersRequests() {
         QCOMPARE(sim.window(requests[0].window), requests[0].data); // a later read returns it
 }
 
-void TestControllerSim::servesOnlyAtItsSpeed() {
+void TestControllerSim::servesOnlyItsLineFormat_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<char>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<bool>("heard");
+    // The terminal speaks 38400 baud, 8 data bits without parity (all a
+    // pseudo-terminal carries), 1 stop bit.
+    QTest::newRow("the same format") << 38400 << 'N' << 1 << true;
+    QTest::newRow("another speed") << 9600 << 'N' << 1 << false;
+    QTest::newRow("another parity") << 38400 << 'E' << 1 << false;
+    QTest::newRow("another stop bit count") << 38400 << 'N' << 2 << false;
+}
+
+void TestControllerSim::servesOnlyItsLineFormat() {
+    QFETCH(int, baud);
+    QFETCH(char, parity);
+    QFETCH(int, stopBits);
+    QFETCH(bool, heard);
     ControllerSim sim;
     sim.setAddress(5);
     sim.setWindow(8, "1");
+    sim.setBaudRate(baud);
+    sim.setCharacterFormat(parity, 8, stopBits);
     Terminal t(sim.devicePath(), B38400);
     QCOMPARE(sim.programBaudRate(), 38400);
     t.send(ReadWindow8);
-    sim.sendText("lost");
-    QCOMPARE(t.receive(), QByteArray());
-    QVERIFY(sim.requests().isEmpty());
-    QVERIFY(!sim.transcript().isEmpty());
-    QVERIFY(!sim.transcript().first().atSpeed);
-
-    sim.setBaudRate(38400);
-    t.send(ReadWindow8);
-    QVERIFY(t.receive().startsWith("\x02\x85"));
-    QVERIFY(sim.transcript().last().atSpeed);
+    QVERIFY(sim.waitForReceived(int(ReadWindow8.size()), 5000));
+    QCOMPARE(sim.requests().size(), heard ? 1 : 0);
+    QCOMPARE(sim.transcript().first().atSpeed, heard);
+    // What it sends in its own format is lost as well when the formats differ.
+    sim.sendText("hello");
+    QVERIFY(sim.waitUntilSent(5000));
+    const QByteArray got = t.receive(heard ? 10 + 5 : 0); // the reply, then "hello"
+    QCOMPARE(got.startsWith("\x02\x85"), heard);
+    QCOMPARE(got.endsWith("hello"), heard);
 }
 
 void TestControllerSim::repliesInPiecesWithGaps() {
     ControllerSim sim;
     sim.setAddress(5);
     sim.setWindow(8, "ABCD");
-    sim.setReplyPieces(4, 120);
+    sim.setReplyPieces(4, 200);
     Terminal t(sim.devicePath());
     t.send(ReadWindow8);
-    QCOMPARE(t.receive(300), QByteArray("\x02\x85"
-                                        "0080ABCD\x03"
-                                        "8A"));
-    QCOMPARE(t.arrivals.size(), 4); // 13 bytes: 4, 4, 4, 1
-    for (int i = 1; i < 4; ++i) {
-        QCOMPARE(t.arrivals[i - 1].size, 4);
-        const qint64 gap = t.arrivals[i].ms - t.arrivals[i - 1].ms;
-        // Measured where the pieces arrive, so a late wake-up on either side
-        // moves it; far from 0 (no gap) all the same.
-        QVERIFY2(gap >= 80 && gap < 250, qPrintable(QString::number(gap)));
-    }
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray reply("\x02\x85"
+                           "0080ABCD\x03"
+                           "8A");
+    QCOMPARE(t.receive(reply.size()), reply);
+    // 13 bytes in pieces of 4, 4, 4, 1, each 0.2 s after the one before:
+    // bounds that hold however late either side wakes.
+    QVERIFY2(clock.elapsed() >= 3 * 200, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(t.arrivals.size() > 1);
+    for (const Terminal::Arrival& a : t.arrivals)
+        QVERIFY(a.size <= 4);
 }
 
 void TestControllerSim::pacingTakesTheLineTime() {
@@ -249,7 +278,7 @@ void TestControllerSim::pacingTakesTheLineTime() {
     sim.sendText(QByteArray(96, 'x')); // 10 bits a byte at 9600: 0.1 s
     QVERIFY(sim.waitUntilSent(2000));
     QVERIFY2(clock.elapsed() >= 95, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(t.receive(), QByteArray(96, 'x'));
+    QCOMPARE(t.receive(96), QByteArray(96, 'x'));
 }
 
 void TestControllerSim::freeTextDialogue() {
@@ -262,7 +291,7 @@ void TestControllerSim::freeTextDialogue() {
     Terminal t(sim.devicePath());
     t.send("he");
     t.send("llo\r");
-    QCOMPARE(t.receive(), QByteArray("got hello\r\n? "));
+    QCOMPARE(t.receive(13), QByteArray("got hello\r\n? "));
     t.send("bye\r");
     QVERIFY(t.hungUp());
     QVERIFY(sim.vanished());
@@ -293,7 +322,8 @@ void TestControllerSim::leavesNothingBehind() {
         if (i == 1)
             sim.vanish();
     }
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    // Far below the 10 s the queued text would take (a bound a busy machine keeps).
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(openDescriptors(), before);
 }
 

@@ -1,5 +1,6 @@
 // The stand-alone simulator's bootloader mode, as a person starts it: the
 // options reach the bootloader it serves, and what it hears is listed.
+#include "CollectAnswer.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -11,14 +12,6 @@ namespace {
 
 const QByteArray BreakIn = QByteArrayLiteral("\x99\xB5\x12\x5C");
 constexpr int StartMs = 10000;
-
-// Everything that comes within `ms` of the last byte.
-QByteArray collect(platform::CommPort& port, int ms) {
-    QByteArray bytes;
-    while (port.waitForInput(ms))
-        bytes += port.input();
-    return bytes;
-}
 
 } // namespace
 
@@ -72,7 +65,7 @@ void TestCtrlSim::answersAndListing() {
     port.setPortOpen(true);
 
     port.output("\r" + BreakIn.repeated(breakIns));
-    QCOMPARE(collect(port, 300), answer);
+    QCOMPARE(collectAnswer(port, answer.size()), answer);
 
     QByteArray output;
     while (!output.contains(listed.toLatin1()) && sim.waitForReadyRead(StartMs))
@@ -93,6 +86,8 @@ void TestCtrlSim::usageErrors_data() {
         << QStringList{"--no-eeprom"} << "--no-eeprom needs --bootloader";
     QTest::newRow("break-in from 1") << QStringList{"--bootloader", "NEW", "--break-in", "0"}
                                      << "--break-in takes a count from 1";
+    QTest::newRow("character format the line cannot have")
+        << QStringList{"--format", "N,9,1"} << "controller simulator: no such character format";
     QTest::newRow("silent bootloader") << QStringList{"--bootloader", "NEW", "--silent"}
                                        << "--silent and --bootloader exclude each other";
 }

@@ -1,6 +1,12 @@
 #include "FakePort.h"
 
+#include "RuntimeError.h"
+
 #include <algorithm>
+
+namespace {
+const QString LossCause = QStringLiteral("the device vanished");
+}
 
 void FakePort::arrive(const QByteArray& bytes, double delay) {
     const Pending p{m_clock.now() + delay, bytes};
@@ -9,19 +15,57 @@ void FakePort::arrive(const QByteArray& bytes, double delay) {
     m_pending.insert(at, p);
 }
 
+void FakePort::vanish(double delay) {
+    m_vanishAt = m_clock.now() + std::max(0.0, delay);
+    deliverDue();
+}
+
 void FakePort::deliverDue() {
+    if (m_vanishAt >= 0 && m_clock.now() >= m_vanishAt) {
+        m_vanishAt = -1;
+        if (m_open) {
+            m_open = false;
+            m_lossPending = true;
+        }
+        m_buffer.clear();
+        m_pending.clear();
+    }
     while (!m_pending.isEmpty() && m_pending.first().time <= m_clock.now())
         m_buffer += m_pending.takeFirst().bytes;
 }
 
+void FakePort::requireOpen() {
+    deliverDue();
+    if (m_lossPending) {
+        m_lossPending = false;
+        throw connectionLostError(QString::fromLatin1(Device), LossCause);
+    }
+    if (!m_open)
+        throw notOpenError();
+}
+
+void FakePort::setPortOpen(bool open) {
+    if (open && m_open)
+        throw platform::RuntimeError(platform::ErrorKind::PortAlreadyOpen,
+                                     QStringLiteral("Port COM%1 already open").arg(commPort()));
+    if (open) {
+        // As the real port: what came while it was closed belongs to nobody.
+        deliverDue();
+        m_buffer.clear();
+        m_lossPending = false;
+    }
+    m_open = open;
+}
+
 void FakePort::output(const QByteArray& bytes) {
+    requireOpen();
     m_sent.append({m_clock.now(), bytes});
     if (m_reply)
         m_reply(bytes);
 }
 
 int FakePort::inBufferCount() {
-    deliverDue();
+    requireOpen();
     return static_cast<int>(m_buffer.size());
 }
 
@@ -31,23 +75,25 @@ void FakePort::clearInBuffer() {
 }
 
 QByteArray FakePort::input() {
-    deliverDue();
-    const qsizetype n = inputLen() == 0 ? m_buffer.size() : std::min<qsizetype>(inputLen(), m_buffer.size());
+    requireOpen();
+    const qsizetype n =
+        inputLen() == 0 ? m_buffer.size() : std::min<qsizetype>(inputLen(), m_buffer.size());
     const QByteArray out = m_buffer.left(n);
     m_buffer.remove(0, n);
     return out;
 }
 
 bool FakePort::waitForInput(int ms) {
-    deliverDue();
+    requireOpen();
     if (!m_buffer.isEmpty())
         return true;
     const double end = m_clock.now() + ms / 1000.0;
-    if (!m_pending.isEmpty() && m_pending.first().time <= end) {
-        m_clock.set(std::max(m_clock.now(), m_pending.first().time));
-        deliverDue();
-        return true;
-    }
-    m_clock.set(end);
-    return false;
+    double next = end;
+    if (!m_pending.isEmpty())
+        next = std::min(next, m_pending.first().time);
+    if (m_vanishAt >= 0)
+        next = std::min(next, m_vanishAt);
+    m_clock.set(std::max(m_clock.now(), next));
+    requireOpen();
+    return !m_buffer.isEmpty();
 }

@@ -10,12 +10,20 @@
 // A serial port on the virtual clock, for timing rules: bytes arrive at chosen
 // virtual times, and a wait for input moves the clock to the next arrival or
 // to the end of the wait. Everything sent is recorded with its time.
+//
+// It fails as the real port does: output and reads on a closed port throw
+// PortNotOpen, opening an open port throws PortAlreadyOpen, and vanish()
+// loses the device: the port closes and the next call reports the loss once.
+// It starts open, for the protocol tests that take an open port.
 class FakePort : public platform::CommPort {
 public:
     struct Sent {
         double time;
         QByteArray bytes;
     };
+
+    // What the port stands for in its messages, as a device path would.
+    static constexpr const char* Device = "/dev/fake";
 
     explicit FakePort(VirtualClock& clock) : m_clock(clock) {}
 
@@ -24,8 +32,10 @@ public:
     // Called with every output; may schedule answers with arrive().
     void onOutput(std::function<void(const QByteArray&)> reply) { m_reply = std::move(reply); }
     const QList<Sent>& sent() const { return m_sent; }
+    // The device vanishes now, or `delay` seconds from now (while a wait runs).
+    void vanish(double delay = 0);
 
-    void setPortOpen(bool open) override { m_open = open; }
+    void setPortOpen(bool open) override;
     bool portOpen() const override { return m_open; }
     void output(const QByteArray& bytes) override;
     int inBufferCount() override;
@@ -42,6 +52,8 @@ private:
         QByteArray bytes;
     };
     void deliverDue();
+    // As the real port: a loss is reported once, then a closed port is an error.
+    void requireOpen();
 
     VirtualClock& m_clock;
     bool m_open = true;
@@ -49,4 +61,6 @@ private:
     QList<Pending> m_pending; // kept in time order
     QList<Sent> m_sent;
     std::function<void(const QByteArray&)> m_reply;
+    double m_vanishAt = -1; // < 0: the device stays
+    bool m_lossPending = false;
 };
