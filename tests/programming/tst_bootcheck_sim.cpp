@@ -427,7 +427,7 @@ void TestBootCheckSim::speedMenuWithALateSimulator() {
         const QString dialogue = c.boot.dialogue();
         QVERIFY2(kind == NewBoot && dialogue == "CR@9600 c@9600 2@9600 CR@38400",
                  qPrintable(QStringLiteral("run %1: %2").arg(run).arg(dialogue)));
-        QCOMPARE(mv().BootSettings, FastSettings);
+        QCOMPARE(mv().BootSettings, lines::Fast);
     }
 }
 

@@ -156,7 +156,7 @@ void TestBootloaderSim::memoryCommands() {
     QByteArray got;
     for (const QByteArray& bytes : sent) {
         l.port.output(bytes);
-        got += l.collect(100);
+        got += l.collect(1); // every command here is answered at once, in one burst
     }
     QCOMPARE(got, answers);
     QCOMPARE(l.boot.loader().flash().size(), flashBytes);
@@ -169,11 +169,12 @@ void TestBootloaderSim::leaveStartsTheApplication() {
     l.boot.setRunning(Running::Bootloader);
     l.boot.setMonitorReply("QE TEST MONITOR\r\n");
     l.port.output("U\r");
-    QCOMPARE(l.collect(100), BootloaderSim::DefaultMenu); // the bootloader hears the CR
+    QCOMPARE(l.collect(BootloaderSim::DefaultMenu.size()), BootloaderSim::DefaultMenu); // the bootloader hears the CR
     l.port.output("z");
     QTRY_COMPARE(l.boot.running(), Running::Application);
     l.port.output("U\r");
-    QCOMPARE(l.collect(100), QByteArray("QE TEST MONITOR\r\n"));
+    const QByteArray monitorReply("QE TEST MONITOR\r\n");
+    QCOMPARE(l.collect(monitorReply.size()), monitorReply);
 }
 
 // At 9600 baud a record of n characters takes n character times to arrive,
@@ -183,7 +184,7 @@ void TestBootloaderSim::pacedRecordIsAnsweredOnceItCrossedTheLine() {
     l.boot.setRunning(Running::Bootloader);
     l.boot.setLinePacing(true);
     l.port.output("w");
-    QCOMPARE(l.collect(100), QByteArray("*"));
+    QCOMPARE(l.collect(1), QByteArray("*"));
     const QByteArray record = records(QByteArray(32, 'p'))[1];
     QElapsedTimer timer;
     timer.start();
