@@ -97,7 +97,7 @@ private:
     QByteArray awaitReply(int count, const QByteArray& command);
     void preparePort();
     void send(const QByteArray& command);
-    Outcome stop(const QString& text);
+    Outcome stop(const QString& cause);
 
     platform::CommPort& m_port;
     MonitorDisplay& m_display;

@@ -270,7 +270,8 @@ void TestMonitorDownloadSim::refused() {
 
     QCOMPARE(on.env.dialogs.shown().size(), 1);
     const ScriptedDialogs::Shown& box = on.env.dialogs.shown().first();
-    QVERIFY2(box.text.contains(mv().ParameterFile + ", " + fault), qPrintable(box.text));
+    QCOMPARE(box.text, QString("The parameter listing cannot be downloaded."));
+    QVERIFY2(box.informative.contains(mv().ParameterFile + ", " + fault), qPrintable(box.informative));
     QCOMPARE(box.style, 16);
     QCOMPARE(box.title, QString("Error"));
     QCOMPARE(on.monitor.commands(), QStringList{"C12AB"});
@@ -285,8 +286,10 @@ void TestMonitorDownloadSim::portCannotOpen() {
     on.env.dialogs.acceptAllMessages();
     QCOMPARE(on.download.run(Crc), Outcome::Stopped);
     QCOMPARE(on.env.dialogs.shown().size(), 1);
-    QVERIFY2(on.env.dialogs.shown().first().text.contains("COM1"),
-             qPrintable(on.env.dialogs.shown().first().text));
+    const ScriptedDialogs::Shown& box = on.env.dialogs.shown().first();
+    QCOMPARE(box.text, QString("Port COM1 already open"));
+    QCOMPARE(box.style, 16);
+    QVERIFY2(box.informative.contains("no-such-device"), qPrintable(box.informative));
     QVERIFY(on.sim.receivedBytes().isEmpty());
 }
 
@@ -314,8 +317,9 @@ void TestMonitorDownloadSim::silentController() {
     QVERIFY2(ms >= 2000 && ms < 3500, qPrintable(QString::number(ms)));
     QCOMPARE(on.monitor.commands().last(), unanswered);
     QCOMPARE(on.env.dialogs.shown().size(), 1);
-    QVERIFY2(on.env.dialogs.shown().first().text.contains(unanswered),
-             qPrintable(on.env.dialogs.shown().first().text));
+    const ScriptedDialogs::Shown& box = on.env.dialogs.shown().first();
+    QCOMPARE(box.text, QString("The parameter download stopped."));
+    QVERIFY2(box.informative.contains(unanswered), qPrintable(box.informative));
     QCOMPARE(on.display.result, QString("FAIL"));
     QVERIFY(!on.display.restart);
     QCOMPARE(mv().OperationError, std::int16_t(1));

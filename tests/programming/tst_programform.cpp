@@ -207,7 +207,8 @@ void TestProgramForm::load() {
         QCOMPARE(s.title, Warning);
         if (messages.first() == "<listing error>") {
             QCOMPARE(s.style, MsgStyle::Critical);
-            QVERIFY2(s.text.contains(path) && s.text.contains("line 3"), qPrintable(s.text));
+            QCOMPARE(s.text, "Parameter Listing: " + path + " cannot be read.");
+            QVERIFY2(s.informative.contains("line 3"), qPrintable(s.informative));
         } else {
             QCOMPARE(s.style, MsgStyle::Exclamation);
         }
