@@ -135,6 +135,8 @@ MonitorDownload::Outcome MonitorDownload::run(const QString& crcText) {
 
     if (!openPort())
         return Outcome::Stopped;
+    // A new try after one that stopped: the flag tells this download's outcome.
+    mv().OperationError = 0;
     int differences = 0;
     try {
         programPass(listing);
