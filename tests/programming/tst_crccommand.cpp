@@ -4,9 +4,11 @@
 // download that stopped and is tried again, and the presses the window
 // refuses while the download holds the port.
 #include "ControllerSim.h"
+#include "Control.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
 #include "MonitorForm.h"
+#include "MonitorRecorder.h"
 #include "MonitorSim.h"
 #include "PortFree.h"
 #include "ProgramDisplays.h"
@@ -41,13 +43,6 @@ const QStringList ListParErrorA{Header};
 const QByteArray TwoRecords = "0\r\n2,A,1\r\n2,B,2\r\n";
 const QStringList TwoRecordsCommands{"C12AB", "E000000", "E000101", "E000200", "E000302",
                                      "R0000", "R0001", "R0002", "R0003"};
-
-QStringList lines(const QListWidget& list) {
-    QStringList texts;
-    for (int i = 0; i < list.count(); ++i)
-        texts << list.item(i)->text();
-    return texts;
-}
 
 // The log window as one list: ListPar's lines, a divider, ListParError's.
 QStringList logOf(const QStringList& listPar, const QStringList& listParError) {
@@ -85,10 +80,7 @@ struct WindowOnSim {
         return *form;
     }
     template <typename T> T& child(const QString& name) const {
-        T* found = form->findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return *found;
+        return control<T>(*form, name);
     }
     QLineEdit& text(const QString& name) const { return child<QLineEdit>(name); }
     QLabel& label(const QString& name) const { return child<QLabel>(name); }
@@ -206,7 +198,7 @@ void TestCrcCommand::log() {
         // A window of its own, not one the programming window would take along.
         if (log->parent())
             qFatal("the log window has a parent");
-        seen << logOf(lines(*log->ListPar), lines(*log->ListParError));
+        seen << logOf(MonitorRecorder::lines(*log->ListPar), MonitorRecorder::lines(*log->ListParError));
         return int(QDialog::Rejected);
     });
     const QMap<QString, QByteArray> listings{{"Z", ListingZ}, {"A", ListingA}};
