@@ -3,12 +3,15 @@
 #include "JobWindows.h"
 #include "MonitorForm.h"
 #include "PresentationForm.h"
+#include "QtDialogService.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    platform::QtDialogService dialogService;
+    platform::setDialogs(&dialogService);
     QApplication::setApplicationName(platform::ProgramTitle);
     QApplication::setWindowIcon(QIcon(shell::Picture::Emblem));
     // Outlives every window of the run, and goes before the application does.

@@ -19,7 +19,7 @@ QString fieldText(const LayoutField& field, const std::array<QString, FieldCount
 
 } // namespace
 
-bool writeIdentification(platform::ListingBox& listing,
+bool writeIdentification(platform::ListingEditor& listing,
                          const std::array<QString, FieldCount>& updateTexts) {
     ModuleValues& v = mv();
     v.ParamNotFound = 0;

@@ -6,7 +6,7 @@
 #include <array>
 
 namespace platform {
-class ListingBox;
+class ListingEditor;
 }
 
 namespace calibration {
@@ -16,7 +16,7 @@ namespace calibration {
 // (a section line, searched whole), over the layout's span, in red. A word
 // that cannot be written is told by its own message and sets ParamNotFound;
 // the others are still written. True when every word was written.
-bool writeIdentification(platform::ListingBox& listing,
+bool writeIdentification(platform::ListingEditor& listing,
                          const std::array<QString, FieldCount>& updateTexts);
 
 } // namespace calibration

@@ -1,8 +1,9 @@
 #include "ListingText.h"
 
 #include "Dialogs.h"
-#include "ListingBox.h"
+#include "ListingEditor.h"
 #include "ModuleValues.h"
+#include "Text.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t o
 }
 
 void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int loPos,
-                       std::int16_t occurrence, int selLen, platform::ListingBox& listingBox) {
+                       std::int16_t occurrence, int selLen, platform::ListingEditor& listingBox) {
     const auto inRaw = [&raw](int position) { return position >= 1 && position <= raw.size(); };
     if (tag.isEmpty() || !inRaw(hiPos) || !inRaw(loPos))
         return reportNotFound(tag);
@@ -59,6 +60,6 @@ void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int lo
     if (!listingBox.setSelStart(start) || !listingBox.setSelLength(length))
         return reportNotFound(tag);
 
-    listingBox.setSelColor(QColor(Qt::red));
+    listingBox.setSelColor(Qt::red);
     listingBox.setSelText(tag + QString::number(word));
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 namespace platform {
-class ListingBox;
+class ListingEditor;
 }
 
 // Text helpers for parameter listings and configuration text held in listing boxes.
@@ -28,4 +28,4 @@ std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t o
 // box refusing the selection) shows "Parameter not found:" with the tag, sets
 // ParamNotFound and leaves the listing unchanged.
 void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int loPos,
-                       std::int16_t occurrence, int selLen, platform::ListingBox& listingBox);
+                       std::int16_t occurrence, int selLen, platform::ListingEditor& listingBox);

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "LinkLimits.h"
 #include "ModuleValues.h"
+#include "Numbers.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
 #include "Text.h"
@@ -218,9 +219,7 @@ QByteArray FrameCrc(const QByteArray& frame) {
     return QByteArray::number(crc, 16).toUpper().rightJustified(2, '0');
 }
 
-QString CodeHex(std::int16_t code) {
-    return QString::number(static_cast<std::uint16_t>(code), 16).toUpper();
-}
+QString CodeHex(std::int16_t code) { return numbers::Hex(code); }
 
 std::int16_t ReceiveReply(platform::CommPort& port, QString& data) {
     data.clear();

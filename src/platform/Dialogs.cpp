@@ -1,104 +1,22 @@
 #include "Dialogs.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QTextDocument>
+#include <QtGlobal>
 
 namespace platform {
 
 DialogService::~DialogService() = default;
 
 namespace {
-
-QMessageBox::Icon iconOf(int style) {
-    switch (style & 0x70) {
-    case MsgStyle::Critical:
-        return QMessageBox::Critical;
-    case MsgStyle::Question:
-        return QMessageBox::Question;
-    case MsgStyle::Exclamation:
-        return QMessageBox::Warning;
-    case MsgStyle::Information:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
-    }
-}
-
-QMessageBox::StandardButtons buttonsOf(int style) {
-    switch (style & 0x7) {
-    case MsgStyle::YesNo:
-        return QMessageBox::Yes | QMessageBox::No;
-    case MsgStyle::RetryCancel:
-        return QMessageBox::Retry | QMessageBox::Cancel;
-    default:
-        return QMessageBox::Ok;
-    }
-}
-
-int resultOf(int button) {
-    switch (button) {
-    case QMessageBox::Yes:
-        return MsgResult::Yes;
-    case QMessageBox::No:
-        return MsgResult::No;
-    case QMessageBox::Retry:
-        return MsgResult::Retry;
-    case QMessageBox::Cancel:
-        return MsgResult::Cancel;
-    default:
-        return MsgResult::Ok;
-    }
-}
-
-// "Text|*.txt|All|*.*" as Qt writes it: "Text (*.txt);;All (*.*)".
-QString qtFilter(const QString& filter) {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (qsizetype k = 0; k + 1 < parts.size(); k += 2)
-        entries << QStringLiteral("%1 (%2)").arg(parts[k], parts[k + 1]);
-    return entries.join(QStringLiteral(";;"));
-}
-
-QtDialogService realService;
-DialogService* current = &realService;
-
+DialogService* current = nullptr;
 } // namespace
 
-int QtDialogService::msgBox(const QString& text, int style, const QString& title,
-                            const QString& informative) {
-    QMessageBox box(iconOf(style), title.isEmpty() ? ProgramTitle : title, text, buttonsOf(style),
-                    QApplication::activeWindow());
-    // Shown as plain text: a cause may quote what came from a device or a file.
-    box.setTextFormat(Qt::PlainText);
-    if (!informative.isEmpty())
-        box.setInformativeText(Qt::convertFromPlainText(informative));
-    return resultOf(box.exec());
-}
-
-QString QtDialogService::openFileName(QWidget* parent, const QString& title, const QString& folder,
-                                      const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
-}
-
-QString QtDialogService::saveFileName(QWidget* parent, const QString& title, const QString& folder,
-                                      const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, folder, qtFilter(filter));
-}
-
-int QtDialogService::execModal(QDialog& dialog) {
-    return dialog.exec();
-}
-
 DialogService& dialogs() {
+    if (!current)
+        qFatal("No dialog service installed: a box was to be shown before the program set one up");
     return *current;
 }
 
-void setDialogs(DialogService* service) {
-    current = service ? service : &realService;
-}
+void setDialogs(DialogService* service) { current = service; }
 
 int MsgBox(const QString& text, int style, const QString& title, const QString& informative) {
     return dialogs().msgBox(text, style, title, informative);

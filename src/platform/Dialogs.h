@@ -30,6 +30,8 @@ inline constexpr int No = 7;
 
 // Every message box, file dialog and modal window goes through this one
 // service, so tests can replace it with a scripted double and never block.
+// The real one (QtDialogService, in the widgets layer) is installed by the
+// program at start; protocol code shows its boxes here without widgets.
 class PLATFORM_EXPORT DialogService {
 public:
     virtual ~DialogService();
@@ -48,22 +50,11 @@ public:
     virtual int execModal(QDialog& dialog) = 0;
 };
 
-// The real service: QMessageBox, QFileDialog, QDialog::exec.
-class PLATFORM_EXPORT QtDialogService : public DialogService {
-public:
-    int msgBox(const QString& text, int style, const QString& title,
-               const QString& informative) override;
-    QString openFileName(QWidget* parent, const QString& title, const QString& folder,
-                         const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& title, const QString& folder,
-                         const QString& filter) override;
-    int execModal(QDialog& dialog) override;
-};
-
 inline const QString ProgramTitle = QStringLiteral("Korvath");
 
 PLATFORM_EXPORT DialogService& dialogs();
-// Installs a service (nullptr restores the real one). The caller keeps ownership.
+// Installs a service (nullptr: none). The caller keeps ownership. Showing a
+// box with none installed is a fault of the program's set-up and stops it.
 PLATFORM_EXPORT void setDialogs(DialogService* service);
 
 // Shorthand for dialogs().msgBox.

@@ -1,5 +1,6 @@
 #pragma once
-#include "PlatformExport.h"
+#include "ListingEditor.h"
+#include "Text.h"
 
 #include <QColor>
 #include <QList>
@@ -9,13 +10,6 @@
 class QTextEdit;
 
 namespace platform {
-
-// The single-byte code a listing file stores for a character. Listings are
-// ANSI files read as Latin-1; a character beyond that range has no code of its
-// own and is held as '?', as an ANSI text box would hold it.
-inline uchar singleByteCode(QChar c) {
-    return c.unicode() <= 0xFF ? static_cast<uchar>(c.unicode()) : static_cast<uchar>('?');
-}
 
 // A box holding a parameter listing or a configuration text.
 //
@@ -29,12 +23,12 @@ inline uchar singleByteCode(QChar c) {
 // characters' colours. The operator may scroll and select there to read or
 // copy; only the program changes the text, so what is saved is what the
 // program wrote.
-class PLATFORM_EXPORT ListingBox : public QWidget {
+class PLATFORM_EXPORT ListingBox : public QWidget, public ListingEditor {
     Q_OBJECT
 public:
     explicit ListingBox(QWidget* parent = nullptr);
 
-    QString text() const { return m_text; }
+    QString text() const override { return m_text; }
     // Replaces the whole text, in the default colour; the caret goes to the start.
     void setText(const QString& text);
 
@@ -51,16 +45,17 @@ public:
     int selStart() const { return m_selStart; }
     int selLength() const { return m_selLength; }
     QString selText() const { return m_text.mid(m_selStart, m_selLength); }
-    bool setSelStart(int start);
-    bool setSelLength(int length);
+    bool setSelStart(int start) override;
+    bool setSelLength(int length) override;
 
     // The colour of the selection: that of its first character (of the one
     // before the caret when nothing is selected) until set. Setting it colours
     // the selected characters and the text that replaces them.
     QColor selColor() const { return QColor::fromRgb(m_selColor); }
     void setSelColor(const QColor& color);
+    void setSelColor(Qt::GlobalColor color) override { setSelColor(QColor(color)); }
     // Replaces the selection, in the selection colour; the caret follows the new text.
-    void setSelText(const QString& text);
+    void setSelText(const QString& text) override;
 
     // The colour of the character at a position inside the text.
     QColor colorAt(int position) const { return QColor::fromRgb(m_colors.at(position)); }

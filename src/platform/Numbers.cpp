@@ -165,7 +165,8 @@ QString withoutBlanks(const QString& text) {
 }
 
 template <typename Int> Int wholeNumber(double value, const char* bits) {
-    const double r = roundHalfEven(value);
+    // The default rounding mode, never changed here, rounds halves to even.
+    const double r = std::nearbyint(value);
     if (!(r >= std::numeric_limits<Int>::min() && r <= std::numeric_limits<Int>::max()))
         overflow(QStringLiteral("%1 does not fit in %2 bits").arg(value, 0, 'g', 17).arg(bits));
     return static_cast<Int>(r);
@@ -190,13 +191,6 @@ double toNumber(QStringView text) {
         throw RuntimeError(ErrorKind::TypeMismatch,
                            QStringLiteral("Type mismatch: \"%1\" is not a number").arg(text));
     return s.value;
-}
-
-double roundHalfEven(double value) {
-    const double r = std::round(value); // halves away from zero
-    if (std::fabs(value - std::trunc(value)) == 0.5)
-        return 2.0 * std::round(value / 2.0);
-    return r;
 }
 
 std::int16_t CInt(double value) {
@@ -255,7 +249,7 @@ QString Hex(std::int32_t value) {
 }
 
 std::int64_t CCur(double value) {
-    const double count = roundHalfEven(value * 10000.0);
+    const double count = std::nearbyint(value * 10000.0);
     // 2^63 is the first count that does not fit; every double below it does.
     constexpr double Limit = 9223372036854775808.0;
     if (!(count >= -Limit && count < Limit))

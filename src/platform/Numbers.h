@@ -25,9 +25,6 @@ inline double toNumber(const QString& text) {
     return toNumber(QStringView(text));
 }
 
-// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
-PLATFORM_EXPORT double roundHalfEven(double value);
-
 // Whole numbers of 16 and 32 bits: rounded halves to even, then range checked;
 // out of range is RuntimeError(Overflow). The text forms read strictly.
 PLATFORM_EXPORT std::int16_t CInt(double value);

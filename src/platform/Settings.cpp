@@ -12,9 +12,19 @@ QString& folderOverride() {
     return folder;
 }
 
+bool writable = true;
+
 QSettings store() { return QSettings(settingsFilePath(), QSettings::IniFormat); }
 
 QString fullKey(const QString& section, const QString& key) { return section + '/' + key; }
+
+// Writes the pending changes; false when they did not reach the file.
+bool written(QSettings& s) {
+    if (!writable)
+        return false;
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
 
 } // namespace
 
@@ -27,6 +37,8 @@ QString settingsFilePath() {
 
 void setSettingsFolder(const QString& folder) { folderOverride() = folder; }
 
+void setSettingsWritable(bool w) { writable = w; }
+
 QString getSetting(const QString& section, const QString& key, const QString& defaultValue) {
     return store().value(fullKey(section, key), defaultValue).toString();
 }
@@ -36,8 +48,7 @@ bool saveSetting(const QString& section, const QString& key, const QString& valu
     const QString k = fullKey(section, key);
     const QVariant before = s.value(k);
     s.setValue(k, value);
-    s.sync();
-    if (s.status() == QSettings::NoError)
+    if (written(s))
         return true;
     // The value never reached the file: what this run reads stays what the
     // file holds, not a value the next start would not see.
@@ -54,6 +65,8 @@ bool hasSetting(const QString& section, const QString& key) {
 }
 
 void deleteSetting(const QString& section, const QString& key) {
+    if (!writable)
+        return;
     QSettings s = store();
     s.remove(fullKey(section, key));
     s.sync();

@@ -20,4 +20,9 @@ PLATFORM_EXPORT void deleteSetting(const QString& section, const QString& key);
 PLATFORM_EXPORT QString settingsFilePath();
 PLATFORM_EXPORT void setSettingsFolder(const QString& folder);
 
+// Whether the settings file takes writes. Tests turn it off to see how the
+// program copes with a file it cannot write (read-only or full disk): every
+// save fails as it would there, and the file keeps what it holds.
+PLATFORM_EXPORT void setSettingsWritable(bool writable);
+
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "Text.h"
 
 #include <QFile>
+#include <cmath>
 #include <QStringList>
 
 namespace programming {
@@ -50,7 +51,7 @@ std::int16_t readBase(const QString& line, const LineError& at) {
         at.refuse(QStringLiteral("the address line holds a comma"));
     double base = 0;
     try {
-        base = numbers::roundHalfEven(numbers::Val(line.section(u'+', 0, 0)));
+        base = std::nearbyint(numbers::Val(line.section(u'+', 0, 0)));
     } catch (const RuntimeError& e) {
         at.refuse(e.message());
     }
@@ -115,7 +116,7 @@ QString byteImage(std::int64_t value) {
     // Rounded down, also for negative values.
     std::int64_t upper = value >= 0 ? value / PartCount : -((-value + PartCount - 1) / PartCount);
     auto lower = static_cast<std::int64_t>(
-        numbers::roundHalfEven(static_cast<double>(value - upper * PartCount) / 10000.0));
+        std::nearbyint(static_cast<double>(value - upper * PartCount) / 10000.0));
     // A lower part that rounds up to 65536 carries into the upper one.
     upper += lower / 65536;
     lower %= 65536;

@@ -7,6 +7,7 @@
 // In pieces, each piece is a header byte (low four bits + 1: its length; high
 // four bits: the gap before it in tenths of a second) and then its bytes.
 #include "FakePort.h"
+#include "FuzzCheck.h"
 #include "ModuleValues.h"
 #include "VirtualClock.h"
 #include "WindowProtocol.h"
@@ -20,11 +21,6 @@ constexpr std::size_t MaxInput = 4096;
 // Every attempt ends within the 5 s bound; waits end on whole milliseconds.
 constexpr double AttemptBound = 5.0 + 0.002;
 constexpr int ReadAttempts = 4;
-
-void require(bool holds) {
-    if (!holds)
-        std::abort();
-}
 
 void scheduleReply(FakePort& port, const QByteArray& reply, bool inPieces) {
     if (!inPieces) {

@@ -144,21 +144,21 @@ void TestNumbers::strictReading() {
 
 void TestNumbers::halvesToEven_data() {
     QTest::addColumn<double>("value");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("2.5") << 2.5 << 2.0;
-    QTest::newRow("3.5") << 3.5 << 4.0;
-    QTest::newRow("0.5") << 0.5 << 0.0;
-    QTest::newRow("-2.5") << -2.5 << -2.0;
-    QTest::newRow("-3.5") << -3.5 << -4.0;
-    QTest::newRow("2.6") << 2.6 << 3.0;
-    QTest::newRow("-2.4") << -2.4 << -2.0;
-    QTest::newRow("whole") << 7.0 << 7.0;
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2.5") << 2.5 << 2;
+    QTest::newRow("3.5") << 3.5 << 4;
+    QTest::newRow("0.5") << 0.5 << 0;
+    QTest::newRow("-2.5") << -2.5 << -2;
+    QTest::newRow("-3.5") << -3.5 << -4;
+    QTest::newRow("2.6") << 2.6 << 3;
+    QTest::newRow("-2.4") << -2.4 << -2;
+    QTest::newRow("whole") << 7.0 << 7;
 }
 
 void TestNumbers::halvesToEven() {
     QFETCH(double, value);
-    QFETCH(double, expected);
-    QCOMPARE(roundHalfEven(value), expected);
+    QFETCH(int, expected);
+    QCOMPARE(CLng(value), expected);
 }
 
 void TestNumbers::wholeNumbers_data() {

@@ -10,11 +10,11 @@
 #include "Twips.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSerialPort>
 #include <QTest>
 #include <QToolButton>
@@ -244,22 +244,24 @@ void TestConfigurationForm::portHeldByAnotherProcessFails() {
     QVERIFY(openWindows<ConfigurationForm>().isEmpty());
 }
 
-// A settings folder even root cannot write to (immutable): the port opens, but
-// a number that cannot be stored is not taken as chosen.
+// A settings file that cannot be written: the port opens, but a number that
+// cannot be stored is not taken as chosen.
 void TestConfigurationForm::portThatCannotBeStoredFails() {
     ControllerSim sim;
     saveSetting("Ports", "COM3", sim.devicePath());
     saveSetting("Settings", "Port", "7");
     QVERIFY(openForm());
     combo()->setCurrentIndex(2);
-    const QString folder = m_env->settingsFolder();
-    QCOMPARE(QProcess::execute("chattr", {"+i", folder}), 0);
-    const auto writable = qScopeGuard([&] { QProcess::execute("chattr", {"-i", folder}); });
+    setSettingsWritable(false);
     m_env->dialogs.expectMsg(Failure.arg(3));
     clickOk();
     QVERIFY(m_env->dialogs.scriptDone());
     QVERIFY(m_form && m_form->isVisible());
     QCOMPARE(getSetting("Settings", "Port"), QString("7"));
+    // The file still holds the old number for the next start.
+    QFile file(settingsFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().split('\n').contains("Port=7"));
 }
 
 void TestConfigurationForm::leavingEnablesMainWindow_data() {

@@ -12,6 +12,7 @@ TestEnvironment::TestEnvironment() {
 }
 
 TestEnvironment::~TestEnvironment() {
+    platform::setSettingsWritable(true);
     platform::setSettingsFolder(QString());
 }
 

@@ -1,0 +1,7 @@
+#include "ListingEditor.h"
+
+namespace platform {
+
+ListingEditor::~ListingEditor() = default;
+
+} // namespace platform
