@@ -88,14 +88,13 @@ private:
     void loadParameterListing();
     void setVrefVeVisible(bool visible);
     void warnSelect(const QString& what);
-    // Runs `work` as the port's one user; false, and nothing done, while
-    // another holds it.
-    template <typename Work> bool withPort(Work&& work) {
+    // Runs `work` as the port's one user; while another holds the port the
+    // press is refused and nothing is done.
+    template <typename Work> void withPort(Work&& work) {
         if (m_portBusy)
-            return false;
+            return;
         const QScopedValueRollback<bool> hold(m_portBusy, true);
         work();
-        return true;
     }
 
     // Window-level values of the programming run and the displays.

@@ -3,8 +3,8 @@
 // controller, its end state, LOG and the log window's life across windows, a
 // download that stopped and is tried again, and the presses the window
 // refuses while the download holds the port.
-#include "ControllerSim.h"
 #include "Control.h"
+#include "ControllerSim.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
 #include "MonitorForm.h"
@@ -42,7 +42,7 @@ const QStringList ListParA{"Indirizzo base = 10", "0010\t 1\tA\t\t\t 1"};
 const QStringList ListParErrorA{Header};
 const QByteArray TwoRecords = "0\r\n2,A,1\r\n2,B,2\r\n";
 const QStringList TwoRecordsCommands{"C12AB", "E000000", "E000101", "E000200", "E000302",
-                                     "R0000", "R0001", "R0002", "R0003"};
+                                     "R0000", "R0001",   "R0002",   "R0003"};
 
 // The log window as one list: ListPar's lines, a divider, ListParError's.
 QStringList logOf(const QStringList& listPar, const QStringList& listParError) {
@@ -79,9 +79,7 @@ struct WindowOnSim {
         form->show();
         return *form;
     }
-    template <typename T> T& child(const QString& name) const {
-        return control<T>(*form, name);
-    }
+    template <typename T> T& child(const QString& name) const { return control<T>(*form, name); }
     QLineEdit& text(const QString& name) const { return child<QLineEdit>(name); }
     QLabel& label(const QString& name) const { return child<QLabel>(name); }
     QPushButton& button(const QString& name) const { return child<QPushButton>(name); }
@@ -198,7 +196,8 @@ void TestCrcCommand::log() {
         // A window of its own, not one the programming window would take along.
         if (log->parent())
             qFatal("the log window has a parent");
-        seen << logOf(MonitorRecorder::lines(*log->ListPar), MonitorRecorder::lines(*log->ListParError));
+        seen << logOf(MonitorRecorder::lines(*log->ListPar),
+                      MonitorRecorder::lines(*log->ListParError));
         return int(QDialog::Rejected);
     });
     const QMap<QString, QByteArray> listings{{"Z", ListingZ}, {"A", ListingA}};
@@ -231,11 +230,19 @@ void TestCrcCommand::stoppedThenTriedAgain_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("cause"); // in the text beneath
     QTest::addColumn<QString>("esito"); // "" hidden
-    QTest::newRow("CRC mismatch") << "crc" << "CRC - Invalid Parameter Structure" << "" << "";
+    QTest::newRow("CRC mismatch") << "crc"
+                                  << "CRC - Invalid Parameter Structure"
+                                  << ""
+                                  << "";
     QTest::newRow("controller falls silent in the program pass")
-        << "3" << "The parameter download stopped." << "E000200" << "FAIL";
-    QTest::newRow("controller falls silent in the verify pass")
-        << "6" << "The parameter download stopped." << "R0001" << "FAIL";
+        << "3"
+        << "The parameter download stopped."
+        << "E000200"
+        << "FAIL";
+    QTest::newRow("controller falls silent in the verify pass") << "6"
+                                                                << "The parameter download stopped."
+                                                                << "R0001"
+                                                                << "FAIL";
 }
 
 void TestCrcCommand::stoppedThenTriedAgain() {
