@@ -1,6 +1,7 @@
 #include "Artwork.h"
 #include "Dialogs.h"
 #include "JobWindows.h"
+#include "MonitorForm.h"
 #include "PresentationForm.h"
 #include "QtDialogService.h"
 
@@ -19,5 +20,8 @@ int main(int argc, char* argv[]) {
     auto* splash = new shell::PresentationForm(jobWindows);
     splash->load();
     splash->show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // The log window belongs to no other window; it goes before the application.
+    programming::unloadMonitorForm();
+    return code;
 }

@@ -31,6 +31,9 @@ const QString Warning = QStringLiteral("Warning");
 const QString ErrorTitle = QStringLiteral("Error");
 const QString CrcInvalid = QStringLiteral("CRC - Invalid Parameter Structure");
 const QString ProceedAnyway = QStringLiteral("Do you want to proceed anyway?");
+// Fixed texts of the boxes that stop a download; the cause stands beneath.
+const QString ListingRefused = QStringLiteral("The parameter listing cannot be downloaded.");
+const QString DownloadStopped = QStringLiteral("The parameter download stopped.");
 const QString BaseLine = QStringLiteral("Indirizzo base = ");
 const QString VerifyHeader =
     QStringLiteral("Parameter\tParameter file value \tController Value");
@@ -83,7 +86,9 @@ bool MonitorDownload::openPort() {
         return true;
     } catch (const RuntimeError& e) {
         m_port.setPortOpen(false);
-        platform::MsgBox(e.message(), platform::MsgStyle::Critical, ErrorTitle);
+        // The text every window shows when its port fails.
+        platform::MsgBox(QStringLiteral("Port COM%1 already open").arg(m_port.commPort()),
+                         platform::MsgStyle::Critical, QString(), e.message());
         return false;
     }
 }
@@ -103,8 +108,9 @@ MonitorDownload::Outcome MonitorDownload::run(const QString& crcText) {
     try {
         match = crcMatches(crcText);
     } catch (const RuntimeError& e) {
+        // Nothing was written yet.
         m_port.setPortOpen(false);
-        platform::MsgBox(e.message(), platform::MsgStyle::Critical, ErrorTitle);
+        platform::MsgBox(DownloadStopped, platform::MsgStyle::Critical, ErrorTitle, e.message());
         return Outcome::Stopped;
     }
     const bool proceed = match || proceedDespiteCrc();
@@ -122,14 +128,15 @@ MonitorDownload::Outcome MonitorDownload::run(const QString& crcText) {
     try {
         listing = readMonitorListing(mv().ParameterFile);
     } catch (const RuntimeError& e) {
-        platform::MsgBox(QStringLiteral("The parameter listing cannot be downloaded.\r\n") + e.message(),
-                         platform::MsgStyle::Critical, ErrorTitle);
+        platform::MsgBox(ListingRefused, platform::MsgStyle::Critical, ErrorTitle, e.message());
         return Outcome::Stopped;
     }
     m_display.setBarMaximum(static_cast<int>(listing.records.size()));
 
     if (!openPort())
         return Outcome::Stopped;
+    // A new try after one that stopped: the flag tells this download's outcome.
+    mv().OperationError = 0;
     int differences = 0;
     try {
         programPass(listing);
@@ -149,13 +156,12 @@ MonitorDownload::Outcome MonitorDownload::run(const QString& crcText) {
     return Outcome::Finished;
 }
 
-MonitorDownload::Outcome MonitorDownload::stop(const QString& text) {
+MonitorDownload::Outcome MonitorDownload::stop(const QString& cause) {
     m_port.setPortOpen(false);
     // The EEPROM holds an unknown mix of old and new parameters.
     mv().OperationError = 1;
     m_display.showResult(monitortexts::Fail, monitortexts::Red);
-    platform::MsgBox(text + QStringLiteral("\r\nThe parameter download stopped."),
-                     platform::MsgStyle::Critical, ErrorTitle);
+    platform::MsgBox(DownloadStopped, platform::MsgStyle::Critical, ErrorTitle, cause);
     return Outcome::Stopped;
 }
 

@@ -75,8 +75,8 @@ public:
 
     // One press of OK with `crcText` the text of CRCParText at the press.
     Outcome run(const QString& crcText);
-    // True while run() is under way (its waits let window events run): the
-    // window keeps OK, EXIT, START and its close box from the port meanwhile.
+    // True while run() is under way (its waits let window events run); a
+    // nested run() meanwhile is refused as Busy.
     bool running() const { return m_running; }
 
     // Sends one write command (without its CR) and takes its reply.
@@ -97,7 +97,7 @@ private:
     QByteArray awaitReply(int count, const QByteArray& command);
     void preparePort();
     void send(const QByteArray& command);
-    Outcome stop(const QString& text);
+    Outcome stop(const QString& cause);
 
     platform::CommPort& m_port;
     MonitorDisplay& m_display;

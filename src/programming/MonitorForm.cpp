@@ -51,8 +51,12 @@ MonitorForm& monitorForm() {
     return *theForm;
 }
 
-void showMonitorForm() {
-    platform::dialogs().execModal(monitorForm());
+void showMonitorForm(QWidget* over) {
+    MonitorForm& form = monitorForm();
+    // Not a child of the window it shows over: it outlives that window.
+    if (over)
+        form.move(over->geometry().center() - form.rect().center());
+    platform::dialogs().execModal(form);
     unloadMonitorForm();
 }
 

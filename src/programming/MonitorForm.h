@@ -24,9 +24,9 @@ public:
 
 // The one log window, created hidden on first use.
 MonitorForm& monitorForm();
-// LOG: shows the log window modally; once the operator closed it, it is
-// discarded with both lists, so the next use starts empty.
-void showMonitorForm();
+// LOG: shows the log window modally over `over`; once the operator closed
+// it, it is discarded with both lists, so the next use starts empty.
+void showMonitorForm(QWidget* over = nullptr);
 // Whether the log window exists (lines were logged and it was not closed).
 bool monitorFormLoaded();
 // Discards the log window (the program's end, tests).

@@ -5,10 +5,14 @@
 #include "Guard.h"
 #include "HatchShape.h"
 #include "ModuleValues.h"
+#include "MonitorDownload.h"
+#include "MonitorForm.h"
+#include "MonitorPanel.h"
 #include "OptionBox.h"
 #include "ProgramDisplays.h"
 #include "ProgramOptions.h"
 #include "RuntimeError.h"
+#include "SerialCommPort.h"
 #include "Settings.h"
 #include "SharedNames.h"
 #include "Twips.h"
@@ -141,7 +145,8 @@ void blink(QWidget& text, const QColor& onColour) {
 
 } // namespace
 
-ProgramFormNEW::ProgramFormNEW(QWidget* parent) : QDialog(parent) {
+ProgramFormNEW::ProgramFormNEW(QWidget* parent)
+    : QDialog(parent), MSComm1(std::make_unique<platform::SerialCommPort>()) {
     setObjectName("ProgramFormNEW");
     setWindowTitle(QStringLiteral("Program Device"));
     setAccessibleName(windowTitle());
@@ -409,7 +414,9 @@ void ProgramFormNEW::unload() {
 }
 
 void ProgramFormNEW::reject() {
-    unload();
+    // The close box and Escape; a refused close leaves the window shown.
+    if (!portBusy())
+        unload();
 }
 
 void ProgramFormNEW::setVrefVeVisible(bool visible) {
@@ -431,9 +438,9 @@ void ProgramFormNEW::loadParameterListing() {
         // offered from it.
         VREFText->clear();
         VEText->clear();
-        platform::MsgBox(QStringLiteral("Parameter Listing: %1 cannot be read.\r\n%2")
-                             .arg(mv().ParameterFile, e.message()),
-                         platform::MsgStyle::Critical, WarningTitle);
+        platform::MsgBox(
+            QStringLiteral("Parameter Listing: %1 cannot be read.").arg(mv().ParameterFile),
+            platform::MsgStyle::Critical, WarningTitle, e.message());
     }
 }
 
@@ -557,8 +564,25 @@ void ProgramFormNEW::on_CmdProgHV_clicked() {
     });
 }
 
+void ProgramFormNEW::on_CRCCommand_clicked() {
+    guarded([this] {
+        withPort([this] {
+            if (CRCCommand->text() != monitortexts::OkCaption) {
+                showMonitorForm(this);
+                return;
+            }
+            CRCParText->setEnabled(false);
+            MonitorPanel panel({Operation, PBarOperation, EsitoEEpromProgramMonitor, TextOperation,
+                                CRCCommand, StartCommand, Timer1});
+            MonitorDownload(*MSComm1, panel, programCommandLine()).run(CRCParText->text());
+        });
+    });
+}
+
 void ProgramFormNEW::on_ExitCommand_clicked() {
     guarded([this] {
+        if (portBusy())
+            return;
         mv().CurrentCustomer = platform::getSetting(QStringLiteral("Settings"),
                                                     QStringLiteral("Customer"));
         unload();

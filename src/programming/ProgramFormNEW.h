@@ -3,8 +3,10 @@
 #include "FileParControl.h"
 
 #include <QDialog>
+#include <QScopedValueRollback>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -12,6 +14,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+
+namespace platform {
+class CommPort;
+} // namespace platform
 
 namespace programming {
 
@@ -42,6 +48,12 @@ public:
     void unload();
     bool unloaded() const { return m_unloaded; }
 
+    // True while a parameter download or a programming run uses the port.
+    // Their waits let window events run; meanwhile no press may take the
+    // port or the window from under them: OK, LOG, START, EXIT and the close
+    // box are refused.
+    bool portBusy() const { return m_portBusy; }
+
 public slots:
     void reject() override;
 
@@ -59,6 +71,7 @@ private slots:
     void on_CmdParFile_clicked();
     void on_CmdProgFile_clicked();
     void on_CmdProgHV_clicked();
+    void on_CRCCommand_clicked();
     void on_ExitCommand_clicked();
 
 protected:
@@ -75,6 +88,14 @@ private:
     void loadParameterListing();
     void setVrefVeVisible(bool visible);
     void warnSelect(const QString& what);
+    // Runs `work` as the port's one user; while another holds the port the
+    // press is refused and nothing is done.
+    template <typename Work> void withPort(Work&& work) {
+        if (m_portBusy)
+            return;
+        const QScopedValueRollback<bool> hold(m_portBusy, true);
+        work();
+    }
 
     // Window-level values of the programming run and the displays.
     std::int16_t ControllerTouched = 0;
@@ -82,6 +103,7 @@ private:
     std::int16_t AnimStep = 0;
 
     FileParControl FileParCtrl1;
+    std::unique_ptr<platform::CommPort> MSComm1;
 
     QLabel* Image1;
     QLabel* Image2;
@@ -137,6 +159,7 @@ private:
     QTimer* Timer3;
 
     bool m_unloaded = false;
+    bool m_portBusy = false;
 };
 
 } // namespace programming

@@ -2,6 +2,7 @@
 
 #include "BootTypeForm.h"
 #include "BootloaderSim.h"
+#include "PortFree.h"
 #include "RuntimeError.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
@@ -29,18 +30,6 @@ struct CheckOnSim {
         form = std::make_unique<programming::BootTypeForm>();
         form->load();
         form->unload();
-    }
-
-    // Whether the next window could have port COM1: the check released it.
-    static bool portFree() {
-        platform::SerialCommPort next;
-        next.setCommPort(1);
-        try {
-            next.setPortOpen(true);
-            return true;
-        } catch (const platform::RuntimeError&) {
-            return false;
-        }
     }
 
     QLabel& label(const char* name) const { return *form->findChild<QLabel*>(name); }

@@ -267,7 +267,7 @@ void TestBootCheckSim::deviceAddress() {
         QCOMPARE(mv().BootType, QString());
         QCOMPARE(c.boot.dialogue(), QString());
         QVERIFY(c.label("SSComPort").text().isEmpty());
-        QVERIFY(c.portFree()); // left open by the failure, closed by the unload
+        QVERIFY(comPortFree()); // left open by the failure, closed by the unload
     } else {
         // The next request carries the new address (the simulator at 0 ignores it).
         QVERIFY(c.boot.sim().receivedBytes().contains(readFrame(999, address, false)));
@@ -467,7 +467,7 @@ void TestBootCheckSim::deviceJob() {
     };
     windows.program = [&](QWidget&) {
         programmingShown = true;
-        portFree = CheckOnSim::portFree();
+        portFree = comPortFree();
     };
     mv().CurrentCustomer = "1349";
 

@@ -302,7 +302,7 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
     QVERIFY(!main->findChild<shell::Applications*>());
     QVERIFY(!main->findChild<BootTypeForm*>());
     QVERIFY(!main->findChild<ProgramFormNEW*>());
-    QVERIFY(CheckOnSim::portFree());
+    QVERIFY(comPortFree());
 }
 
 // A run that hid the programming window (an abandoned calibration) leaves it

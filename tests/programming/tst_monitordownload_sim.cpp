@@ -6,6 +6,7 @@
 #include "ModuleValues.h"
 #include "MonitorRecorder.h"
 #include "MonitorSim.h"
+#include "PortFree.h"
 #include "RuntimeError.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
@@ -50,17 +51,6 @@ struct DownloadOnSim {
     }
     void setListing(const QByteArray& content) {
         mv().ParameterFile = env.writeProgramFile("param.txt", content);
-    }
-    // Whether the next window could have port COM1: the download released it.
-    static bool portFree() {
-        platform::SerialCommPort next;
-        next.setCommPort(1);
-        try {
-            next.setPortOpen(true);
-            return true;
-        } catch (const platform::RuntimeError&) {
-            return false;
-        }
     }
 };
 
@@ -171,7 +161,7 @@ void TestMonitorDownloadSim::download() {
     QVERIFY(on.display.restart);
     QCOMPARE(mv().PortNumber, QString("1"));
     QVERIFY(on.env.dialogs.shown().isEmpty());
-    QVERIFY(DownloadOnSim::portFree());
+    QVERIFY(comPortFree());
 }
 
 void TestMonitorDownloadSim::lowerCaseCrcText() {
@@ -220,7 +210,7 @@ void TestMonitorDownloadSim::crcMismatch() {
              (written ? QStringList{"C12AB", "E000007", "R0000"} : QStringList{"C12AB"}));
     QCOMPARE(on.monitor.eeprom(0, 1), written ? QByteArray("\x07") : QByteArray("\xFF"));
     QCOMPARE(on.display.restart, written);
-    QVERIFY(DownloadOnSim::portFree());
+    QVERIFY(comPortFree());
 }
 
 void TestMonitorDownloadSim::missingListing() {
@@ -233,7 +223,7 @@ void TestMonitorDownloadSim::missingListing() {
     QCOMPARE(on.monitor.commands(), QStringList{"C12AB"});
     QVERIFY(!monitorFormLoaded());
     QVERIFY(on.display.result.isEmpty());
-    QVERIFY(DownloadOnSim::portFree());
+    QVERIFY(comPortFree());
 }
 
 void TestMonitorDownloadSim::refused_data() {
@@ -270,12 +260,13 @@ void TestMonitorDownloadSim::refused() {
 
     QCOMPARE(on.env.dialogs.shown().size(), 1);
     const ScriptedDialogs::Shown& box = on.env.dialogs.shown().first();
-    QVERIFY2(box.text.contains(mv().ParameterFile + ", " + fault), qPrintable(box.text));
+    QCOMPARE(box.text, QString("The parameter listing cannot be downloaded."));
+    QVERIFY2(box.informative.contains(mv().ParameterFile + ", " + fault), qPrintable(box.informative));
     QCOMPARE(box.style, 16);
     QCOMPARE(box.title, QString("Error"));
     QCOMPARE(on.monitor.commands(), QStringList{"C12AB"});
     QVERIFY(!monitorFormLoaded());
-    QVERIFY(DownloadOnSim::portFree());
+    QVERIFY(comPortFree());
 }
 
 void TestMonitorDownloadSim::portCannotOpen() {
@@ -285,8 +276,10 @@ void TestMonitorDownloadSim::portCannotOpen() {
     on.env.dialogs.acceptAllMessages();
     QCOMPARE(on.download.run(Crc), Outcome::Stopped);
     QCOMPARE(on.env.dialogs.shown().size(), 1);
-    QVERIFY2(on.env.dialogs.shown().first().text.contains("COM1"),
-             qPrintable(on.env.dialogs.shown().first().text));
+    const ScriptedDialogs::Shown& box = on.env.dialogs.shown().first();
+    QCOMPARE(box.text, QString("Port COM1 already open"));
+    QCOMPARE(box.style, 16);
+    QVERIFY2(box.informative.contains("no-such-device"), qPrintable(box.informative));
     QVERIFY(on.sim.receivedBytes().isEmpty());
 }
 
@@ -314,12 +307,13 @@ void TestMonitorDownloadSim::silentController() {
     QVERIFY2(ms >= 2000 && ms < 3500, qPrintable(QString::number(ms)));
     QCOMPARE(on.monitor.commands().last(), unanswered);
     QCOMPARE(on.env.dialogs.shown().size(), 1);
-    QVERIFY2(on.env.dialogs.shown().first().text.contains(unanswered),
-             qPrintable(on.env.dialogs.shown().first().text));
+    const ScriptedDialogs::Shown& box = on.env.dialogs.shown().first();
+    QCOMPARE(box.text, QString("The parameter download stopped."));
+    QVERIFY2(box.informative.contains(unanswered), qPrintable(box.informative));
     QCOMPARE(on.display.result, QString("FAIL"));
     QVERIFY(!on.display.restart);
     QCOMPARE(mv().OperationError, std::int16_t(1));
-    QVERIFY(DownloadOnSim::portFree());
+    QVERIFY(comPortFree());
 
     // A new press, the controller back: the whole download again.
     on.monitor.silenceAfter(-1);
@@ -329,6 +323,8 @@ void TestMonitorDownloadSim::silentController() {
              (QStringList{"C12AB", "E000000", "E000101", "E000200", "E000302", "R0000", "R0001",
                           "R0002", "R0003"}));
     QCOMPARE(on.display.result, QString("PASS"));
+    // The restart text blinks by this download's outcome, not the stopped one's.
+    QCOMPARE(mv().OperationError, std::int16_t(0));
     QCOMPARE(on.env.dialogs.shown().size(), 1);
 }
 

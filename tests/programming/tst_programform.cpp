@@ -2,6 +2,7 @@
 // file buttons, the displays' timers, and how the device job keeps it; with
 // the real Tessaro control, real listings in a temporary folder and scripted
 // dialogs.
+#include "Control.h"
 #include "Dialogs.h"
 #include "HatchShape.h"
 #include "ModuleValues.h"
@@ -81,10 +82,7 @@ struct FormRig {
         return *form;
     }
     template <typename T> T& child(const QString& name) const {
-        T* found = form->findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", qPrintable(name));
-        return *found;
+        return control<T>(*form, name);
     }
     QLineEdit& text(const QString& name) const { return child<QLineEdit>(name); }
     QCheckBox& box(const QString& name) const { return child<QCheckBox>(name); }
@@ -207,7 +205,8 @@ void TestProgramForm::load() {
         QCOMPARE(s.title, Warning);
         if (messages.first() == "<listing error>") {
             QCOMPARE(s.style, MsgStyle::Critical);
-            QVERIFY2(s.text.contains(path) && s.text.contains("line 3"), qPrintable(s.text));
+            QCOMPARE(s.text, "Parameter Listing: " + path + " cannot be read.");
+            QVERIFY2(s.informative.contains("line 3"), qPrintable(s.informative));
         } else {
             QCOMPARE(s.style, MsgStyle::Exclamation);
         }
