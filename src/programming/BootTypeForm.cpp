@@ -163,7 +163,14 @@ void BootTypeForm::setBreakInCaption(const QString& caption) {
 }
 
 void BootTypeForm::setBreakInCount(int counter) {
+    // A progress bar repaints itself at once on a large enough step: the
+    // count-down shows only when the check has it painted.
+    ProgressBarComm->setUpdatesEnabled(false);
     ProgressBarComm->setValue(counter);
+}
+
+void BootTypeForm::paintBreakIn() {
+    ProgressBarComm->setUpdatesEnabled(true);
     ProgressBarComm->repaint();
 }
 
