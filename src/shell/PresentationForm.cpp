@@ -86,6 +86,8 @@ PresentationForm::PresentationForm(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(SplashMs);
+    // A coarse timer may fire up to 5 % early: the splash stays its full time.
+    Timer1->setTimerType(Qt::PreciseTimer);
     // Unloading the splash ends its timer: it fires once.
     Timer1->setSingleShot(true);
 
