@@ -8,6 +8,7 @@
 #include "ModuleValues.h"
 #include "Settings.h"
 #include "Twips.h"
+#include "WindowRole.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), m_job(*this) {
     setObjectName("MainForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
+    announceAsWindow(*this);
     platform::resizeTwips(*this, Width, Height);
 
     CmdConfig = addCommand("CmdConfig", Picture::Config, QStringLiteral("Config Program"), 120);

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Twips.h"
 #include "Version.h"
+#include "WindowRole.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,6 +50,7 @@ PresentationForm::PresentationForm(QWidget* parent)
     setObjectName("PresentationForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
+    announceAsWindow(*this);
     setStyleSheet(
         QStringLiteral("#PresentationForm { background: white; border: 1px solid #8a98a8; }"));
 

@@ -1,5 +1,6 @@
 // The bootloader check's window, its rules, and the paths whose timing
 // matters (silence, the break-in), on a fake port and the virtual clock.
+#include "AccessibleNames.h"
 #include "BootTypeForm.h"
 #include "Dialogs.h"
 #include "FakePort.h"
@@ -173,6 +174,7 @@ private slots:
     void layout_data();
     void layout();
     void designState();
+    void reachedByScreenReaders();
     void logoRule_data();
     void logoRule();
     void captionRule_data();
@@ -262,6 +264,18 @@ void TestBootTypeForm::designState() {
         QVERIFY2(QFontMetrics(l.font()).horizontalAdvance(l.text()) <= l.contentsRect().width(),
                  name);
     }
+}
+
+// A dialog to screen readers and automation, with a name on every control,
+// both logos and the count-down bar.
+void TestBootTypeForm::reachedByScreenReaders() {
+    BootTypeForm& form = *m_check->form;
+    form.show();
+    QCOMPARE(accessibleRole(form), QAccessible::Dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name),
+             QString("Check Bootloader Type"));
+    const QStringList unnamed = unnamedInWindow(form);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
 }
 
 void TestBootTypeForm::logoRule_data() {
