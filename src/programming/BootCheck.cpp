@@ -213,7 +213,6 @@ QByteArray BootCheck::sendBreakIn() {
     QByteArray received;
     double noted = platform::clock().now();
     std::optional<double> painted; // when the count-down was painted last
-    bool counted = false;          // a value waits to be painted
     for (int counter = BreakInCycles; counter >= 1; --counter) {
         // A port lost under the loop takes nothing more: the cycles left are pointless.
         if (!m_port.portOpen())
@@ -226,26 +225,24 @@ QByteArray BootCheck::sendBreakIn() {
             noted = now;
         send(BreakInSequence);
         // Painting can take longer than a period on a busy display: the
-        // count-down is painted only as often as a person reads it, and only
-        // right after a send that left the pause until the next one room.
+        // count-down (counted from the first pass's end) is painted only as
+        // often as a person reads it, and only right after a send that left
+        // the pause until the next one room.
         const double sent = platform::clock().now();
-        if (counted && (!painted || spans(*painted, sent, BreakInPaintMs)) &&
+        if (counter < BreakInCycles && (!painted || spans(*painted, sent, BreakInPaintMs)) &&
             spans(sent, noted + Period, BreakInPaintRoomMs)) {
             m_display.paintBreakIn();
             painted = sent;
-            counted = false;
         }
         pauseUntil(noted, BreakInPeriodMs);
         noted += Period;
         received += m_port.input();
         m_display.setBreakInCount(counter);
-        counted = true;
         if (holdsBanner(QString::fromLatin1(received)))
             break;
     }
     // Where the count-down stopped stays on screen.
-    if (counted)
-        m_display.paintBreakIn();
+    m_display.paintBreakIn();
     return received;
 }
 
