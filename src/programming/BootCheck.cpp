@@ -13,6 +13,7 @@
 #include "WindowProtocol.h"
 
 #include <cmath>
+#include <optional>
 
 namespace programming {
 
@@ -66,12 +67,19 @@ std::int16_t controllerAddress(const QString& data) {
     }
 }
 
+// A microsecond of slack keeps rounding noise from adding a whole millisecond.
+constexpr double SlackMs = 1e-3;
+
 // Pauses until `ms` have passed since `start` (at once when they have).
 void pauseUntil(double start, int ms) {
-    // A microsecond of slack keeps rounding noise from adding a whole millisecond.
-    const double leftMs = (start - platform::clock().now()) * 1000.0 + ms - 1e-3;
+    const double leftMs = (start - platform::clock().now()) * 1000.0 + ms - SlackMs;
     if (leftMs > 0)
         platform::pause(static_cast<int>(std::ceil(leftMs)));
+}
+
+// Whether `ms` lie between the times `from` and `to`.
+bool spans(double from, double to, int ms) {
+    return (to - from) * 1000.0 >= ms - SlackMs;
 }
 
 } // namespace
@@ -226,23 +234,37 @@ QString BootCheck::PowerOnDetect() {
 }
 
 QByteArray BootCheck::sendBreakIn() {
+    constexpr double Period = BreakInPeriodMs / 1000.0;
     QByteArray received;
     double noted = platform::clock().now();
+    std::optional<double> painted; // when the count-down was painted last
     for (int counter = BreakInCycles; counter >= 1; --counter) {
         // Each sequence is due one period after the one before, so the time a
         // pass spends reading and painting is made up instead of adding up.
         // A pass late by a whole period starts the schedule afresh.
         const double now = platform::clock().now();
-        if (now - noted >= BreakInPeriodMs / 1000.0)
+        if (now - noted >= Period)
             noted = now;
         send(BreakInSequence);
+        // Painting can take longer than a period on a busy display: the
+        // count-down (counted from the first pass's end) is painted only as
+        // often as a person reads it, and only right after a send that left
+        // the pause until the next one room.
+        const double sent = platform::clock().now();
+        if (counter < BreakInCycles && (!painted || spans(*painted, sent, BreakInPaintMs)) &&
+            spans(sent, noted + Period, BreakInPaintRoomMs)) {
+            m_display.paintBreakIn();
+            painted = sent;
+        }
         pauseUntil(noted, BreakInPeriodMs);
-        noted += BreakInPeriodMs / 1000.0;
+        noted += Period;
         received += m_port.input();
         m_display.setBreakInCount(counter);
         if (holdsBanner(QString::fromLatin1(received)))
             break;
     }
+    // Where the count-down stopped stays on screen.
+    m_display.paintBreakIn();
     return received;
 }
 

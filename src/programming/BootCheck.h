@@ -26,8 +26,10 @@ public:
     virtual void setBreakInVisible(bool visible) = 0;
     // Sets the caption and paints it at once.
     virtual void setBreakInCaption(const QString& caption) = 0;
-    // The count-down value, painted at once.
+    // The count-down value; it shows at the next paintBreakIn().
     virtual void setBreakInCount(int counter) = 0;
+    // Paints the count-down as it stands, at once.
+    virtual void paintBreakIn() = 0;
     // Lets pending window events run once.
     virtual void yield() = 0;
 };
@@ -58,7 +60,8 @@ public:
     QString PowerOnDetect();
 
     // Sends BreakInSequence once a period on the open port until a banner
-    // came or all cycles are spent; returns everything received meanwhile.
+    // came or all cycles are spent, counting down on the display; returns
+    // everything received meanwhile.
     QByteArray sendBreakIn();
 
     // The bootloader's answer read last; after the detection, the answer to

@@ -8,6 +8,7 @@
 #include "SerialCommPort.h"
 #include "Twips.h"
 #include "Waits.h"
+#include "WindowRole.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -47,6 +48,7 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     setObjectName("BootTypeForm");
     setWindowTitle(QStringLiteral("Check Bootloader Type"));
     setWindowFlag(Qt::Dialog);
+    shell::announceAsWindow(*this);
     platform::resizeTwips(*this, 6030, 3855);
 
     SSPanel1 = new QFrame(this);
@@ -70,6 +72,9 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     ProgressBarComm->setRange(0, programminglimits::BreakInCycles);
     ProgressBarComm->setValue(0);
     ProgressBarComm->setTextVisible(false);
+    ProgressBarComm->setAccessibleName(QStringLiteral("Break-in attempts left"));
+    ProgressBarComm->setAccessibleDescription(
+        QStringLiteral("Power on the target before the bar runs out"));
     ProgressBarComm->hide();
     platform::setTwipsGeometry(*ProgressBarComm, 120, 360, 5055, 255);
     LabelComm = makeLabel(SSComPort, "LabelComm", PowerOnCaption);
@@ -155,7 +160,14 @@ void BootTypeForm::setBreakInCaption(const QString& caption) {
 }
 
 void BootTypeForm::setBreakInCount(int counter) {
+    // A progress bar repaints itself at once on a large enough step: the
+    // count-down shows only when the check has it painted.
+    ProgressBarComm->setUpdatesEnabled(false);
     ProgressBarComm->setValue(counter);
+}
+
+void BootTypeForm::paintBreakIn() {
+    ProgressBarComm->setUpdatesEnabled(true);
     ProgressBarComm->repaint();
 }
 

@@ -44,6 +44,7 @@ private:
     void setBreakInVisible(bool visible) override;
     void setBreakInCaption(const QString& caption) override;
     void setBreakInCount(int counter) override;
+    void paintBreakIn() override;
     void yield() override;
 
     QFrame* SSPanel1;

@@ -3,6 +3,7 @@
 #include "ModuleValues.h"
 #include "SharedNames.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -11,13 +12,27 @@
 namespace shell {
 
 namespace {
+
 constexpr int ButtonPictureSize = 32;
+
+// What a picture shows, told to screen readers.
+QString describe(const QString& picture) {
+    static const QHash<QString, QString> names = {
+        {Picture::Emblem, QStringLiteral("Korvath emblem")},
+        {Picture::Pump, QStringLiteral("Pump")},
+        {Picture::MakerLogo, QStringLiteral("Korvath logo")},
+        {Picture::CustomerLogo, QStringLiteral("KALDEN logo")},
+    };
+    return names.value(picture);
 }
+
+} // namespace
 
 QLabel* makePicture(QWidget* parent, const QString& name, const QString& picture) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setPixmap(QPixmap(picture));
+    label->setAccessibleName(describe(picture));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

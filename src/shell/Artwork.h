@@ -23,7 +23,8 @@ inline const QString ScrollDown = QStringLiteral(":/artwork/scroll-down.png");
 inline const QString Close = QStringLiteral(":/artwork/close.png");
 } // namespace Picture
 
-// A picture control named `name`, showing `picture` centred at its own size.
+// A picture control named `name`, showing `picture` centred at its own size
+// and named for screen readers by what it shows.
 QLabel* makePicture(QWidget* parent, const QString& name, const QString& picture);
 
 // A picture button: a picture and no caption. The tooltip also names it for

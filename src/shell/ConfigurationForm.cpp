@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "SharedNames.h"
 #include "Twips.h"
+#include "WindowRole.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,6 +36,7 @@ ConfigurationForm::ConfigurationForm(QWidget* mainForm) : m_mainForm(mainForm) {
     setWindowTitle(QStringLiteral("Configuration"));
     setWindowFlag(Qt::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
+    announceAsWindow(*this);
     platform::resizeTwips(*this, 5790, 3360);
 
     FrameSeriale = new QGroupBox(QStringLiteral("Serial Port"), this);
@@ -79,7 +81,13 @@ void ConfigurationForm::load() {
 }
 
 void ConfigurationForm::on_Combo232_currentIndexChanged(int index) {
-    LabelDevice->setText(index < 0 ? QString() : platform::deviceForPort(index + 1));
+    const QString device = index < 0 ? QString() : platform::deviceForPort(index + 1);
+    // A long path (/dev/serial/by-id/...) keeps its start and the end that
+    // tells one adapter from another; the whole path is its tooltip and name.
+    LabelDevice->setText(LabelDevice->fontMetrics().elidedText(device, Qt::ElideMiddle,
+                                                               LabelDevice->contentsRect().width()));
+    LabelDevice->setToolTip(device);
+    LabelDevice->setAccessibleName(device);
 }
 
 void ConfigurationForm::on_cmdOK_clicked() {

@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "SharedNames.h"
 #include "Twips.h"
+#include "WindowRole.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ MainForm::MainForm(DeviceJobWindows& jobWindows, QWidget* parent)
     setObjectName("MainForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
+    announceAsWindow(*this);
     platform::resizeTwips(*this, Width, Height);
 
     CmdConfig = addCommand("CmdConfig", Picture::Config, QStringLiteral("Config Program"), 120);

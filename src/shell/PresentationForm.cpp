@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "Twips.h"
 #include "Version.h"
+#include "WindowRole.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,6 +50,7 @@ PresentationForm::PresentationForm(DeviceJobWindows& jobWindows, QWidget* parent
     setObjectName("PresentationForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
+    announceAsWindow(*this);
     setStyleSheet(
         QStringLiteral("#PresentationForm { background: white; border: 1px solid #8a98a8; }"));
 
@@ -86,6 +88,8 @@ PresentationForm::PresentationForm(DeviceJobWindows& jobWindows, QWidget* parent
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(SplashMs);
+    // A coarse timer may fire up to 5 % early: the splash stays its full time.
+    Timer1->setTimerType(Qt::PreciseTimer);
     // Unloading the splash ends its timer: it fires once.
     Timer1->setSingleShot(true);
 

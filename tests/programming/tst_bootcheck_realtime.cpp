@@ -21,6 +21,7 @@ struct RecordingDisplay : BootDisplay {
     void setBreakInVisible(bool) override {}
     void setBreakInCaption(const QString&) override {}
     void setBreakInCount(int counter) override { counts.append(counter); }
+    void paintBreakIn() override {}
     void yield() override {}
 };
 

@@ -1,5 +1,6 @@
 // The bootloader check's window, its rules, and the paths whose timing
 // matters (silence, the break-in), on a fake port and the virtual clock.
+#include "AccessibleNames.h"
 #include "BootTypeForm.h"
 #include "Dialogs.h"
 #include "FakePort.h"
@@ -132,6 +133,36 @@ bool near(double a, double b, double tolerance = 0.002) {
     return std::abs(a - b) < tolerance;
 }
 
+// Every paint of the count-down bar, with its virtual time and the value it
+// showed. A paint may cost time, as it does on a busy display.
+class PaintWatch : public QObject {
+public:
+    struct Paint {
+        double time;
+        int value;
+        qsizetype sentBefore; // bytes sent until then
+    };
+
+    PaintWatch(CheckOnFake& c, double cost) : m_check(c), m_cost(cost) {
+        c.child<QProgressBar>("ProgressBarComm").installEventFilter(this);
+    }
+    QList<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            paints.append({m_check.clock.now(), static_cast<QProgressBar*>(watched)->value(),
+                           m_check.sent.size()});
+            m_check.clock.advance(m_cost);
+        }
+        return false;
+    }
+
+private:
+    CheckOnFake& m_check;
+    double m_cost;
+};
+
 } // namespace
 
 class TestBootTypeForm : public QObject {
@@ -143,6 +174,7 @@ private slots:
     void layout_data();
     void layout();
     void designState();
+    void reachedByScreenReaders();
     void logoRule_data();
     void logoRule();
     void captionRule_data();
@@ -154,6 +186,8 @@ private slots:
     void silentController();
     void bannerDuringBreakIn_data();
     void bannerDuringBreakIn();
+    void breakInPaints_data();
+    void breakInPaints();
     void charactersDuringBreakIn_data();
     void charactersDuringBreakIn();
     void eepromMarkWithoutBanner();
@@ -230,6 +264,18 @@ void TestBootTypeForm::designState() {
         QVERIFY2(QFontMetrics(l.font()).horizontalAdvance(l.text()) <= l.contentsRect().width(),
                  name);
     }
+}
+
+// A dialog to screen readers and automation, with a name on every control,
+// both logos and the count-down bar.
+void TestBootTypeForm::reachedByScreenReaders() {
+    BootTypeForm& form = *m_check->form;
+    form.show();
+    QCOMPARE(accessibleRole(form), QAccessible::Dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name),
+             QString("Check Bootloader Type"));
+    const QStringList unnamed = unnamedInWindow(form);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
 }
 
 void TestBootTypeForm::logoRule_data() {
@@ -406,6 +452,64 @@ void TestBootTypeForm::bannerDuringBreakIn() {
     QCOMPARE(mv().BootSettings, lines::Slow);
     QCOMPARE(c.label("SSBootType").text(), QString("NEW Bootloader V1."));
     QCOMPARE(c.label("SSComPort").text(), lines::Slow);
+}
+
+void TestBootTypeForm::breakInPaints_data() {
+    QTest::addColumn<int>("paintMs");
+    QTest::addColumn<int>("caughtAt"); // 0: never
+
+    QTest::newRow("quick display, silent controller") << 0 << 0;
+    QTest::newRow("quick display, caught at cycle 37") << 0 << 37;
+    QTest::newRow("a paint longer than a period") << 30 << 0;
+}
+
+// The count-down is painted about every 100 ms, each time right after a
+// sequence went out; a slow paint delays one sequence and the schedule makes
+// up for it, so the cadence holds on average.
+void TestBootTypeForm::breakInPaints() {
+    QFETCH(int, paintMs);
+    QFETCH(int, caughtAt);
+    CheckOnFake& c = *m_check;
+    if (caughtAt > 0)
+        bootloaderCaughtAt(c, caughtAt);
+    PaintWatch watch(c, paintMs / 1000.0);
+
+    c.run();
+
+    QList<double> sends;
+    qsizetype firstSend = -1; // its index among all sends
+    for (qsizetype i = 0; i < c.sent.size(); ++i)
+        if (c.sent[i].bytes == BreakInSequence) {
+            sends.append(c.sent[i].time);
+            if (firstSend < 0)
+                firstSend = i;
+        }
+    const int cycles = caughtAt > 0 ? caughtAt : 500;
+    QCOMPARE(sends.size(), cycles);
+    double longest = 0;
+    for (qsizetype i = 1; i < sends.size(); ++i)
+        longest = std::max(longest, sends[i] - sends[i - 1]);
+    QVERIFY(near((sends.last() - sends.first()) / (cycles - 1), 0.020, 0.0002));
+    QVERIFY2(near(longest, std::max(0.020, paintMs / 1000.0)), qPrintable(QString::number(longest)));
+
+    QList<PaintWatch::Paint> during;
+    for (const PaintWatch::Paint& p : watch.paints)
+        if (p.sentBefore > firstSend && p.time < sends.last())
+            during.append(p);
+    QVERIFY(!during.isEmpty());
+    for (qsizetype i = 0; i < during.size(); ++i) {
+        const PaintWatch::Paint& p = during[i];
+        QVERIFY2(sends.contains(p.time), "painted at another time than right after a send");
+        if (i > 0) {
+            const double gap = p.time - during[i - 1].time;
+            QVERIFY2(gap > 0.1 - 1e-6 && gap < 0.12 + 1e-6, qPrintable(QString::number(gap)));
+        }
+    }
+    QCOMPARE(during.first().value, 500);
+    // Where the count-down stopped is painted before the prompts are awaited.
+    const PaintWatch::Paint last = watch.paints.last();
+    QCOMPARE(last.value, 500 - cycles + 1);
+    QVERIFY(last.time >= sends.last() && last.time < sends.last() + 0.1);
 }
 
 void TestBootTypeForm::charactersDuringBreakIn_data() {

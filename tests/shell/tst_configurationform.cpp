@@ -58,6 +58,8 @@ private slots:
     void controlsSitWhereDesigned_data();
     void controlsSitWhereDesigned();
     void entriesNameTheirDevices();
+    void deviceBesideListShowsWhole_data();
+    void deviceBesideListShowsWhole();
     void storedPortChoosesEntry_data();
     void storedPortChoosesEntry();
     void okWithoutEntryShowsPortZero();
@@ -143,6 +145,37 @@ void TestConfigurationForm::entriesNameTheirDevices() {
     // MERIDALLO shows the maker's logo.
     QVERIFY(m_form->findChild<QLabel*>("Image1")->isVisibleTo(m_form));
     QVERIFY(!m_form->findChild<QLabel*>("Image2")->isVisibleTo(m_form));
+}
+
+void TestConfigurationForm::deviceBesideListShowsWhole_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short path") << "/dev/ttyUSB0" << false;
+    QTest::newRow("adapter by its serial number")
+        << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0" << true;
+}
+
+// The device beside the list fits its place: a long path keeps its start and
+// the end that tells adapters apart, and the whole path is still told.
+void TestConfigurationForm::deviceBesideListShowsWhole() {
+    QFETCH(QString, device);
+    QFETCH(bool, shortened);
+    saveSetting("Ports", "COM3", device);
+    saveSetting("Settings", "Port", "3");
+    QVERIFY(openForm());
+
+    const auto* label = m_form->findChild<QLabel*>("LabelDevice");
+    const QString shown = label->text();
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
+             qPrintable(shown));
+    QCOMPARE(shown != device, shortened);
+    QVERIFY(shown.startsWith("/dev/"));
+    QVERIFY(shown.endsWith(device.right(4)));
+    QCOMPARE(label->toolTip(), device);
+    QCOMPARE(label->accessibleName(), device);
+
+    combo()->setCurrentIndex(-1);
+    QCOMPARE(label->text(), QString());
 }
 
 void TestConfigurationForm::storedPortChoosesEntry_data() {

@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "Twips.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -32,6 +33,7 @@ private slots:
     void buildLabel_data();
     void buildLabel();
     void splashTimerOpensMainWindowOnce();
+    void splashStaysItsFullTime();
     void configProgramDisablesMainWindowUntilSettingsUnload();
     void exitProgramEndsProgram();
 
@@ -240,6 +242,23 @@ void TestStartup::splashTimerOpensMainWindowOnce() {
     QVERIFY(!splash);                                 // unloaded: nothing is left to fire again
     QCOMPARE(mv().PasswordMode, QString("ModLevel")); // the main window's Load ran
     QTest::qWait(50);
+    QCOMPARE(openWindows<MainForm>().size(), 1);
+}
+
+// Real time, as the operator sees it: the main window never comes early.
+void TestStartup::splashStaysItsFullTime() {
+    QPointer<PresentationForm> splash = new PresentationForm;
+    auto* timer = splash->findChild<QTimer*>("Timer1");
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+    QElapsedTimer elapsed;
+    qint64 firedAfter = -1;
+    connect(timer, &QTimer::timeout, [&] { firedAfter = elapsed.elapsed(); });
+    elapsed.start(); // before the Load starts the timer: a lower bound holds
+    splash->load();
+    splash->show();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!splash, 10000);
+    QVERIFY2(firedAfter >= 2000, qPrintable(QString::number(firedAfter)));
     QCOMPARE(openWindows<MainForm>().size(), 1);
 }
 
