@@ -77,6 +77,7 @@ public:
     void setBreakInVisible(bool) override {}
     void setBreakInCaption(const QString&) override {}
     void setBreakInCount(int) override {}
+    void paintBreakIn() override {}
     void yield() override {}
 };
 

@@ -1,6 +1,7 @@
 // What screen readers and automation find in the shell's windows: each
 // window as a window, and a name on every control, picture and bar in it.
 #include "AccessibleNames.h"
+#include "JobSteps.h"
 #include "ConfigurationForm.h"
 #include "MainForm.h"
 #include "ModuleValues.h"
@@ -28,6 +29,7 @@ private slots:
 
 private:
     std::optional<TestEnvironment> m_env;
+    JobSteps m_steps;
 };
 
 void TestAccessibility::init() {
@@ -65,11 +67,11 @@ void TestAccessibility::windows() {
 
     QWidget* shown = nullptr;
     if (window == "PresentationForm") {
-        auto* splash = new PresentationForm;
+        auto* splash = new PresentationForm(m_steps);
         splash->load();
         shown = splash;
     } else {
-        auto* main = new MainForm;
+        auto* main = new MainForm(m_steps);
         main->load();
         shown = main;
         if (window == "ConfigurationForm") {

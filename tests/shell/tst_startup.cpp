@@ -247,7 +247,7 @@ void TestStartup::splashTimerOpensMainWindowOnce() {
 
 // Real time, as the operator sees it: the main window never comes early.
 void TestStartup::splashStaysItsFullTime() {
-    QPointer<PresentationForm> splash = new PresentationForm;
+    QPointer<PresentationForm> splash = new PresentationForm(m_steps);
     auto* timer = splash->findChild<QTimer*>("Timer1");
     QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     QElapsedTimer elapsed;
