@@ -394,9 +394,9 @@ void TestBootCheckSim::portUnavailable() {
 
 void TestBootCheckSim::controllerVanishes() {
     CheckOnSim& c = *m_check;
-    c.boot.setRunning(Running::Nothing);
-    c.boot.sim().vanishIn(300); // during the first window read
-    // The check's own failure box, and no other.
+    c.boot.setRunning(Running::Application);
+    c.boot.sim().vanishAfterNextRequest(); // the first window read, 503
+    // The check's own failure box, and no other, with the loss beneath.
     c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
     QElapsedTimer timer;
     timer.start();
@@ -405,6 +405,10 @@ void TestBootCheckSim::controllerVanishes() {
 
     QVERIFY2(timer.elapsed() < 3000, "the check waited on a line that was gone");
     QCOMPARE(c.env.dialogs.shown().size(), 1);
+    const QString cause = c.env.dialogs.shown().first().informative;
+    QVERIFY2(cause.startsWith(QStringLiteral("Connection lost on port COM1 (%1)")
+                                  .arg(c.boot.sim().devicePath())),
+             qPrintable(cause));
     QCOMPARE(mv().BootType, QString());
     QVERIFY(c.label("SSComPort").text().isEmpty());
 }

@@ -369,6 +369,11 @@ void TestCalibrationBackupSim::lostPort() {
     QCOMPARE(r.requests(), expected);
     QCOMPARE(r.env.dialogs.shown().size(), 2);
     QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
+    // Beneath the box: the port, its device and that the device went away.
+    const QString cause = r.env.dialogs.shown().last().informative;
+    QVERIFY2(cause.startsWith(QStringLiteral("Connection lost on port COM1 (%1)")
+                                  .arg(r.sim.devicePath())),
+             qPrintable(cause));
     QVERIFY(a.isVisible());
     QCOMPARE(int(mv().BackupState), 2);
     QVERIFY(a.findChild<QLabel*>("SSComPort")->text() != QStringLiteral("CHECK CONNECTION"));
