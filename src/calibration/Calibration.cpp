@@ -58,7 +58,7 @@ constexpr int LogoTop = 9420;
 const QString ImportFailed = QStringLiteral("Impossible to complete the calibration import");
 // The file the changed listing is kept in when the operator chooses no other.
 const QString UpdateFile = QStringLiteral("update.txt");
-const QString SaveFilter = QStringLiteral("Parameters File (*.txt)");
+const QString SaveFilter = QStringLiteral("Parameters File (*.txt) | *.txt");
 
 QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int left) {
     auto* frame = new QGroupBox(title, parent);

@@ -51,16 +51,20 @@ int resultOf(int button) {
     }
 }
 
-// "Text|*.txt|All|*.*" as Qt writes it: "Text (*.txt);;All (*.*)".
-QString qtFilter(const QString& filter) {
+} // namespace
+
+QString qtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
-    for (qsizetype k = 0; k + 1 < parts.size(); k += 2)
-        entries << QStringLiteral("%1 (%2)").arg(parts[k], parts[k + 1]);
+    for (qsizetype k = 0; k + 1 < parts.size(); k += 2) {
+        const QString description = parts[k].trimmed();
+        const QString patterns = parts[k + 1].trimmed();
+        entries << (description.endsWith(QStringLiteral("(%1)").arg(patterns))
+                        ? description
+                        : QStringLiteral("%1 (%2)").arg(description, patterns));
+    }
     return entries.join(QStringLiteral(";;"));
 }
-
-} // namespace
 
 int QtDialogService::msgBox(const QString& text, int style, const QString& title,
                             const QString& informative) {
@@ -75,12 +79,12 @@ int QtDialogService::msgBox(const QString& text, int style, const QString& title
 
 QString QtDialogService::openFileName(QWidget* parent, const QString& title, const QString& folder,
                                       const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, qtFilter(filter));
+    return QFileDialog::getOpenFileName(parent, title, folder, qtFileFilter(filter));
 }
 
 QString QtDialogService::saveFileName(QWidget* parent, const QString& title, const QString& folder,
                                       const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, folder, qtFilter(filter));
+    return QFileDialog::getSaveFileName(parent, title, folder, qtFileFilter(filter));
 }
 
 int QtDialogService::execModal(QDialog& dialog) { return dialog.exec(); }

@@ -16,4 +16,9 @@ public:
     int execModal(QDialog& dialog) override;
 };
 
+// A file dialog filter in the common dialog's form as Qt writes it:
+// "Text|*.txt|All|*.*" becomes "Text (*.txt);;All (*.*)". A description that
+// already shows its patterns ("Text (*.txt) | *.txt") keeps them once.
+PLATFORM_EXPORT QString qtFileFilter(const QString& filter);
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "CommPort.h"
+#include "QtDialogService.h"
 #include "RuntimeError.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
@@ -19,6 +20,8 @@ private slots:
     void serialSettingsParse_data();
     void serialSettingsParse();
     void waitWithEventsRunsEventsAndEndsOnTime();
+    void fileFilters_data();
+    void fileFilters();
 };
 
 void TestPlatform::settingsRoundTrip() {
@@ -85,6 +88,22 @@ void TestPlatform::waitWithEventsRunsEventsAndEndsOnTime() {
     setClock(nullptr);
     QVERIFY(fired);
     QCOMPARE(vc.now() - start, 0.25);
+}
+
+void TestPlatform::fileFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("one") << "Parameter Listing [*.txt]|*.txt" << "Parameter Listing [*.txt] (*.txt)";
+    QTest::newRow("two") << "Program Listing [*.s19]|*.s19|Program Listing DSP [*.s]|*.s"
+                         << "Program Listing [*.s19] (*.s19);;Program Listing DSP [*.s] (*.s)";
+    QTest::newRow("patterns already shown, blanks around the bar")
+        << "Parameters File (*.txt) | *.txt" << "Parameters File (*.txt)";
+}
+
+void TestPlatform::fileFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(platform::qtFileFilter(filter), qt);
 }
 
 QTEST_MAIN(TestPlatform)
