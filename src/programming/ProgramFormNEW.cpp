@@ -149,6 +149,8 @@ ProgramFormNEW::ProgramFormNEW(QWidget* parent) : QDialog(parent) {
 
     buildCpuColumn();
     buildHvColumn();
+    m_cpuBar.attach(*PBarOperation, *Operation);
+    m_hvBar.attach(*PBarOperationHV, *OperationHV);
 
     QWidget* face = FileParCtrl1.face();
     face->setParent(this);
@@ -404,6 +406,9 @@ void ProgramFormNEW::load() {
 
 void ProgramFormNEW::unload() {
     // The one way out of the window: EXIT and the close box both end here.
+    if (portInUse())
+        return;
+    leaveBootloader();
     m_unloaded = true;
     QDialog::reject();
 }

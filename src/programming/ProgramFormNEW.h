@@ -1,10 +1,14 @@
 #pragma once
 
+#include "BootOperations.h"
 #include "FileParControl.h"
+#include "OperationBar.h"
+#include "SerialCommPort.h"
 
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -60,6 +64,7 @@ private slots:
     void on_CmdProgFile_clicked();
     void on_CmdProgHV_clicked();
     void on_ExitCommand_clicked();
+    void on_StartCommand_clicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,6 +142,43 @@ private:
     QTimer* Timer3;
 
     bool m_unloaded = false;
+
+    // --- The programming run (ProgramRun.cpp) ---
+    // A run holds the port from START to its end; meanwhile no second run
+    // starts and the window does not close.
+    bool portInUse() const { return m_runInProgress; }
+    void Run();
+    // Option check and listing tests up to the calibration import; false
+    // ends the run before the port is opened.
+    bool checkOptions();
+    bool testListings();
+    bool ParameterCompatibilityCheck();
+    bool CalibrationImportOffer();
+    void openBootloaderLink();
+    void runCpuFlash();
+    void runEeprom();
+    // False: the operator stopped, or the listing is gone (an early end).
+    bool EnterMonitorMode();
+    void startApplication();
+    // Steps the run's fixed order allows no longer; the port closed.
+    void endRun(bool normal);
+    void endRunAfterFailure(const std::exception& error);
+    enum class StepKind { Erase, Program };
+    void RunStep(QLabel& label, StepKind kind, const std::function<void()>& operation);
+    bool awaitMonitorAnswer(int characters, bool withEvents);
+    void showCrcParameter();
+    // The closing: a controller the run never touched leaves its bootloader.
+    void leaveBootloader();
+    void sendLeaveCommand();
+    // The HV module phase, at the end of a splitter box run (ProgramFormHv.cpp).
+    void HvModulePhase();
+
+    platform::SerialCommPort MSComm1;
+    OperationBar m_cpuBar;
+    OperationBar m_hvBar;
+    BootOperations Boot{MSComm1, m_cpuBar, m_hvBar, FileParCtrl1};
+    bool MonitorUsed = false;
+    bool m_runInProgress = false;
 };
 
 } // namespace programming

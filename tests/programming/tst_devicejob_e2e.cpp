@@ -271,7 +271,7 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
     // The bytes on the wire: every window request in order, every dialogue
     // byte at its speed, nothing sent at a speed the controller was not at.
     QCOMPARE(requestList(r.boot.sim().requests()), calibrationRead + check);
-    QCOMPARE(r.boot.dialogue(), QString("CR@9600 c@9600 2@9600 CR@38400"));
+    QCOMPARE(r.boot.dialogue(), QString("CR@9600 c@9600 2@9600 CR@38400 z@38400"));
     QCOMPARE(r.unheard(), QByteArray());
 
     QCOMPARE(int(mv().BackupState), backupState);
