@@ -13,6 +13,7 @@
 #include "ProgramFormNEW.h"
 #include "ProgrammingLimits.h"
 #include "RegisteredTessaro.h"
+#include "RunListings.h"
 #include "SRecords.h"
 #include "Settings.h"
 #include "SharedNames.h"
@@ -72,6 +73,7 @@ struct Options {
 // The programming window over a simulated controller left in its bootloader
 // by the check, on port COM1.
 struct RunRig {
+    static constexpr int EepromEraseMs = 300;
     ShortPauseClock clock;
     TestEnvironment env;
     BootloaderSim boot;
@@ -83,6 +85,8 @@ struct RunRig {
         registerTessaro();
         platform::saveSetting("Ports", "COM1", boot.sim().devicePath());
         boot.setRunning(BootloaderSim::Running::Bootloader);
+        // The erase mark comes once the memory is erased, in a burst of its own.
+        boot.loader().setEepromEraseDelay(EepromEraseMs);
         boot.sim().setBaudRate(line == lines::Fast ? 38400 : 9600);
         mv().BootSettings = line;
         mv().EepromByBoot = true;
@@ -169,6 +173,8 @@ private slots:
     void secondStartDuringRun();
     void calibrationNotSaved_data();
     void calibrationNotSaved();
+    void crcDisplay_data();
+    void crcDisplay();
 };
 
 void TestProgramRunSim::cleanup() {
@@ -322,6 +328,7 @@ void TestProgramRunSim::unexpectedFailures() {
         fast.emplace();
         platform::setClock(&*fast);
         r.boot.loader().setSilentAfterRecords(5);
+        r.boot.loader().setEepromEraseDelay(0); // within the faster erase wait
         r.env.dialogs.expectMsg("Flash program error");
         r.env.dialogs.expectMsg("EEprom program error");
         r.env.dialogs.expectMsg(NoApplication);
@@ -507,7 +514,7 @@ void TestProgramRunSim::closing() {
     RunRig r(line);
     r.open({erased, false, false});
     if (erased) {
-        r.boot.loader().setRecordAnswer("#"); // the program step fails at once
+        r.boot.loader().setRecordAnswer("#\r\n? "); // the program step fails at once
         r.env.dialogs.expectMsg("Flash program error");
         r.start();
         QCOMPARE(r.results().first(), QStringLiteral("PASS"));
@@ -608,6 +615,26 @@ void TestProgramRunSim::calibrationNotSaved() {
     QVERIFY(r.button("StartCommand").isEnabled());
     QVERIFY(r.child<QCheckBox>("CheckEeprom").isEnabled());
     QCOMPARE(r.results(), (QStringList{"-", "-", "-", "-"}));
+}
+
+void TestProgramRunSim::crcDisplay_data() {
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("shown"); // "-": none
+    QTest::newRow("43707") << QByteArray("4,CRC_FP,43707\r\n") << "AABB";
+    QTest::newRow("-21829") << QByteArray("2,CRC_FP,-21829\r\n") << "AABB";
+    QTest::newRow("5") << QByteArray("2,CRC_FP,5\r\n") << "0005";
+    QTest::newRow("any letter case") << QByteArray("2,Crc_fp,4660\r\n") << "1234";
+    QTest::newRow("a later record wins")
+        << QByteArray("2,crc_fp,1\r\n1,P1,7\r\n2,CRC_FP,2\r\n") << "0002";
+    QTest::newRow("no such record") << QByteArray("2,CRC,5\r\n") << "-";
+}
+
+void TestProgramRunSim::crcDisplay() {
+    QFETCH(QByteArray, records);
+    QFETCH(QString, shown);
+    TestEnvironment env;
+    const QString path = env.writeProgramFile("par.txt", "&HB600\r\n2,VREF,1\r\n" + records);
+    QCOMPARE(runlistings::crcDisplay(path).value_or("-"), shown);
 }
 
 QTEST_MAIN(TestProgramRunSim)
