@@ -91,14 +91,7 @@ template <typename Operation> void BootOperations::guarded(Operation&& operation
     }
 }
 
-void BootOperations::requireOpen() const {
-    if (!m_port.portOpen())
-        throw RuntimeError(ErrorKind::PortNotOpen,
-                           QStringLiteral("Port COM%1 is no longer open").arg(m_port.commPort()));
-}
-
 void BootOperations::send(const QByteArray& bytes) {
-    requireOpen();
     m_port.setInputLen(0);
     m_port.output(bytes);
 }
@@ -112,7 +105,6 @@ QString BootOperations::collect(OperationDisplay& display) {
     QString text;
     const double start = now();
     for (;;) {
-        requireOpen();
         if (m_port.inBufferCount() > 0)
             break;
         const double left = ReplyFirstLimitSeconds - (now() - start);
@@ -124,7 +116,6 @@ QString BootOperations::collect(OperationDisplay& display) {
     // The burst goes on while characters keep coming; no events meanwhile.
     double noted = now();
     for (;;) {
-        requireOpen();
         if (m_port.inBufferCount() > 0) {
             text += QString::fromLatin1(m_port.input());
             noted = now();
@@ -238,7 +229,6 @@ void BootOperations::writeParameter(const QString& name, const QString& text) {
 bool BootOperations::awaitAnswer(OperationDisplay& display) {
     const double start = now();
     for (;;) {
-        requireOpen();
         if (m_port.inBufferCount() > 0)
             return true;
         const double left = RecordAnswerLimitSeconds - (now() - start);

@@ -90,8 +90,6 @@ private:
     // none came within the bound.
     bool awaitAnswer(OperationDisplay& display);
     void send(const QByteArray& bytes);
-    // The port must still be open: one that was lost makes every wait pointless.
-    void requireOpen() const;
     void writeParameter(const QString& name, const QString& text);
     template <typename Operation> void guarded(Operation&& operation);
 

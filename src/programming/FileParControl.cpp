@@ -19,4 +19,12 @@ QString FileParControl::ParameterText(const QString& name) {
     return value.isValid() ? QString::number(value.toLongLong()) : QString();
 }
 
+void FileParControl::setParameter(const QString& name, const QVariant& value) {
+    m_control->invoke(Member::Parameter, InvokeKind::Put, {name, value});
+}
+
+void FileParControl::saveS19(const QString& path) {
+    m_control->invoke(Member::SaveS19, InvokeKind::Method, {path});
+}
+
 } // namespace programming

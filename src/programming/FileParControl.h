@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BootOperations.h"
 #include "ControlRegistry.h"
 
 #include <QVariant>
@@ -9,8 +10,9 @@ namespace programming {
 
 // The window's instance of the Tessaro control FileParCtrl, created by its
 // class identifier through the control registry and called late-bound. A
-// failing call is a platform::RuntimeError for the caller.
-class FileParControl {
+// failing call is a platform::RuntimeError for the caller. It is also the
+// parameter image the EEPROM download writes.
+class FileParControl : public ParameterImage {
 public:
     // RuntimeError(CannotCreateObject) when the control cannot be created
     // (not registered, library missing or not the right one).
@@ -23,6 +25,9 @@ public:
     int LoadFilePar(const QString& fileName);
     // A parameter's value as decimal text, empty when the listing lacks it.
     QString ParameterText(const QString& name);
+
+    void setParameter(const QString& name, const QVariant& value) override;
+    void saveS19(const QString& path) override;
 
 private:
     std::unique_ptr<platform::ControlDispatch> m_control;

@@ -146,7 +146,7 @@ void blink(QWidget& text, const QColor& onColour) {
 } // namespace
 
 ProgramFormNEW::ProgramFormNEW(QWidget* parent)
-    : QDialog(parent), MSComm1(std::make_unique<platform::SerialCommPort>()) {
+    : QDialog(parent) {
     setObjectName("ProgramFormNEW");
     setWindowTitle(QStringLiteral("Program Device"));
     setAccessibleName(windowTitle());
@@ -154,6 +154,8 @@ ProgramFormNEW::ProgramFormNEW(QWidget* parent)
 
     buildCpuColumn();
     buildHvColumn();
+    m_cpuBar.attach(*PBarOperation, *Operation);
+    m_hvBar.attach(*PBarOperationHV, *OperationHV);
 
     QWidget* face = FileParCtrl1.face();
     face->setParent(this);
@@ -409,6 +411,9 @@ void ProgramFormNEW::load() {
 
 void ProgramFormNEW::unload() {
     // The one way out of the window: EXIT and the close box both end here.
+    if (portBusy())
+        return;
+    leaveBootloader();
     m_unloaded = true;
     QDialog::reject();
 }
@@ -574,7 +579,7 @@ void ProgramFormNEW::on_CRCCommand_clicked() {
             CRCParText->setEnabled(false);
             MonitorPanel panel({Operation, PBarOperation, EsitoEEpromProgramMonitor, TextOperation,
                                 CRCCommand, StartCommand, Timer1});
-            MonitorDownload(*MSComm1, panel, programCommandLine()).run(CRCParText->text());
+            MonitorDownload(MSComm1, panel, programCommandLine()).run(CRCParText->text());
         });
     });
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "BootOperations.h"
 #include "FileParControl.h"
+#include "OperationBar.h"
+#include "SerialCommPort.h"
 
 #include <QDialog>
 #include <QScopedValueRollback>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -73,6 +76,7 @@ private slots:
     void on_CmdProgHV_clicked();
     void on_CRCCommand_clicked();
     void on_ExitCommand_clicked();
+    void on_StartCommand_clicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,7 +107,6 @@ private:
     std::int16_t AnimStep = 0;
 
     FileParControl FileParCtrl1;
-    std::unique_ptr<platform::CommPort> MSComm1;
 
     QLabel* Image1;
     QLabel* Image2;
@@ -160,6 +163,41 @@ private:
 
     bool m_unloaded = false;
     bool m_portBusy = false;
+
+    // --- The programming run (ProgramRun.cpp) ---
+    // A run holds the port from START to its end (withPort): meanwhile no
+    // second run starts and the window does not close.
+    void Run();
+    // Option check and listing tests up to the calibration import; false
+    // ends the run before the port is opened.
+    bool checkOptions();
+    bool testListings();
+    bool ParameterCompatibilityCheck();
+    bool CalibrationImportOffer();
+    void openBootloaderLink();
+    void runCpuFlash();
+    void runEeprom();
+    // False: the operator stopped, or the listing is gone (an early end).
+    bool EnterMonitorMode();
+    void startApplication();
+    // Steps the run's fixed order allows no longer; the port closed.
+    void endRun(bool normal);
+    void endRunAfterFailure(const std::exception& error);
+    enum class StepKind { Erase, Program };
+    void RunStep(QLabel& label, StepKind kind, const std::function<void()>& operation);
+    bool awaitMonitorAnswer(int characters, bool withEvents);
+    void showCrcParameter();
+    // The closing: a controller the run never touched leaves its bootloader.
+    void leaveBootloader();
+    void sendLeaveCommand();
+    // The HV module phase, at the end of a splitter box run (ProgramFormHv.cpp).
+    void HvModulePhase();
+
+    platform::SerialCommPort MSComm1;
+    OperationBar m_cpuBar;
+    OperationBar m_hvBar;
+    BootOperations Boot{MSComm1, m_cpuBar, m_hvBar, FileParCtrl1};
+    bool MonitorUsed = false;
 };
 
 } // namespace programming

@@ -45,4 +45,16 @@ inline constexpr double FlashEraseHVLimitSeconds = 10.0;
 // Download: the longest wait for the bootloader's answer to a record; a
 // bootloader silent this long has failed the record.
 inline constexpr double RecordAnswerLimitSeconds = 10.0;
+
+// Programming run: the pauses after an erase, in which no window events run.
+inline constexpr int FlashErasePauseMs = 3000;
+inline constexpr int EepromErasePauseMs = 1000;
+// Monitor-mode entry: each probe's answer is awaited this long, until this
+// many characters wait (the first two probes, then the third).
+inline constexpr int MonitorProbeMs = 1000;
+inline constexpr int MonitorProbeChars = 12;
+inline constexpr int MonitorProbeThirdChars = 13;
+// The leave command crosses the line before the port is closed or set to
+// another speed (closing puts the device's earlier settings back at once).
+inline constexpr int LeaveCommandSettleMs = 20;
 } // namespace programminglimits

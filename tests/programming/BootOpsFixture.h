@@ -2,9 +2,13 @@
 
 #include "BootOperations.h"
 #include "FileParCtrl.h"
+#include "ListingItems.h"
 #include "Waits.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -75,4 +79,26 @@ inline void writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// srec_cat's listing of the first 48 KiB of the running test program, placed
+// at 64 KiB so that it takes 24-bit records: more than 1500 records.
+inline QByteArray srecCatListing() {
+    const QString srecCat = QStandardPaths::findExecutable("srec_cat");
+    if (srecCat.isEmpty())
+        qFatal("srec_cat is not installed (Debian package srecord, scripts/install-deps)");
+    QProcess p;
+    p.start(srecCat, {QCoreApplication::applicationFilePath(), "-binary", "-crop", "0", "49152",
+                      "-offset", "0x10000", "-o", "-", "-motorola"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        qFatal("srec_cat failed: %s", p.readAllStandardError().constData());
+    return p.readAllStandardOutput();
+}
+
+// The bytes a download sends for a listing: its items, one after the other.
+inline QByteArray concatenated(const QByteArray& listing) {
+    QByteArray bytes;
+    for (const QByteArray& item : programming::ListingItems::split(listing))
+        bytes += item;
+    return bytes;
 }

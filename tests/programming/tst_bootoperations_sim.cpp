@@ -3,6 +3,7 @@
 #include "BootOpsFixture.h"
 #include "BootloaderSim.h"
 #include "Clock.h"
+#include "FastClock.h"
 #include "ListingItems.h"
 #include "ModuleValues.h"
 #include "ProgramFolder.h"
@@ -15,50 +16,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <optional>
 
 using namespace programming;
 using platform::RuntimeError;
-
-namespace {
-
-// Steady time running Scale times faster: the limits of several seconds pass
-// in a fraction of that, while the line keeps its real pace.
-class FastClock : public platform::Clock {
-public:
-    static constexpr double Scale = 20;
-    double now() const override { return m_steady.now() * Scale; }
-    void sleepMs(int ms) override { m_steady.sleepMs(static_cast<int>(ms / Scale)); }
-
-private:
-    platform::SteadyClock m_steady;
-};
-
-QByteArray concatenated(const QByteArray& listing) {
-    QByteArray bytes;
-    for (const QByteArray& item : ListingItems::split(listing))
-        bytes += item;
-    return bytes;
-}
-
-// srec_cat's listing of the first 48 KiB of this test program, placed at
-// 64 KiB so that it takes 24-bit records.
-QByteArray srecCatListing() {
-    const QString srecCat = QStandardPaths::findExecutable("srec_cat");
-    if (srecCat.isEmpty())
-        qFatal("srec_cat is not installed (Debian package srecord, scripts/install-deps)");
-    QProcess p;
-    p.start(srecCat, {QCoreApplication::applicationFilePath(), "-binary", "-crop", "0", "49152",
-                      "-offset", "0x10000", "-o", "-", "-motorola"});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        qFatal("srec_cat failed: %s", p.readAllStandardError().constData());
-    return p.readAllStandardOutput();
-}
-
-} // namespace
 
 class TestBootOperationsSim : public QObject {
     Q_OBJECT

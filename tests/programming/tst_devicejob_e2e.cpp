@@ -4,18 +4,26 @@
 // shipped config.cfg and window lists, the calibration is read from the
 // simulated controller's application and its bootloader is found, all through
 // the real serial layer, and the programming window opens over the real
-// Tessaro control. Long pauses shrink; waits on the line are real.
+// Tessaro control; a run there programs the simulated controller, whose
+// memories are compared byte for byte with what the listings hold, and the
+// whole upgrade writes the calibration read back through the calibration
+// window. Long pauses shrink; waits on the line are real.
 #include "Applications.h"
+#include "BootOpsFixture.h"
 #include "BootTypeForm.h"
 #include "CheckOnSim.h"
 #include "Customers.h"
 #include "Dialogs.h"
 #include "JobWindows.h"
 #include "MainForm.h"
+#include "ModificationPassword.h"
 #include "ModuleValues.h"
+#include "PortFree.h"
+#include "ProgramFolder.h"
 #include "ProgramFormNEW.h"
 #include "ProgrammingLimits.h"
 #include "RegisteredTessaro.h"
+#include "SRecords.h"
 #include "Settings.h"
 #include "ShortPauseClock.h"
 
@@ -37,6 +45,45 @@ const QString BackupOk = QStringLiteral("Backup Calibration OK");
 const QString TestUnlockCode = QStringLiteral("314159");
 const QString Test949Code = QStringLiteral("161803");
 const QString Test506Code = QStringLiteral("271828");
+// The modification password of the installation, and the level the operator sets.
+const QString TestPassword = QStringLiteral("Kv7#q");
+const QString NewLevel = QStringLiteral("HW7");
+constexpr int TestPasswordIterations = 1000;
+
+// The parameter listing of the upgrade: the values the EEPROM image starts
+// from, the four calibration records of the window list, and the 46 header
+// words of the full identification layout behind their shared tag.
+const QList<ParameterRecord> Parameters = {{2, "VREF", 1234},
+                                           {2, "VE", 500},
+                                           {4, "crc_fp", 6699},
+                                           {2, "CAL_PRESS_OFFSET", 0},
+                                           {2, "CAL_PRESS_GAIN", 0},
+                                           {2, "CAL_FLOW_OFFSET", 0},
+                                           {2, "CAL_FLOW_GAIN", 0}};
+constexpr int IdentificationWords = 46;
+const QString WordTag = QStringLiteral("ID_WORD");
+
+QByteArray upgradeListing() {
+    QByteArray text = listingText(Parameters);
+    for (int w = 0; w < IdentificationWords; ++w)
+        text += "2," + WordTag.toLatin1() + ",8224\r\n";
+    return text;
+}
+
+// The header words of a text, two characters each.
+QList<ParameterRecord> headerWords(const QString& text) {
+    QList<ParameterRecord> words;
+    for (qsizetype k = 0; k + 1 < text.size(); k += 2)
+        words.append({2, WordTag, text[k].unicode() * 256 + text[k + 1].unicode()});
+    return words;
+}
+
+srec::Memory eepromAt(const QByteArray& bytes) {
+    srec::Memory memory;
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+        memory[0xB600 + quint32(k)] = quint8(bytes[k]);
+    return memory;
+}
 
 // What the operator sees on the check's window while its result is shown.
 class ResultWatchingClock : public ShortPauseClock {
@@ -87,11 +134,16 @@ private slots:
     void deviceProgramToBootloader_data();
     void deviceProgramToBootloader();
     void hiddenWindowShownAgain();
+    void wholeRunFromDeviceProgram();
+    void wholeUpgrade();
 
 private:
     // The operator on the programming window: reads what it shows, then
     // leaves it with EXIT, or hides it as an abandoned calibration does.
     int operateProgramForm(ProgramFormNEW& form);
+    // OK on the calibration window; on the revision panel Modify, the
+    // password and a new level, then OK.
+    int operateCalibration(QDialog& dialog);
     QWidget* openMainForm(std::unique_ptr<shell::MainForm>& owner);
 
     // Stands in for the modal loop of a dialog: shows it and clicks as the
@@ -107,6 +159,9 @@ private:
     // The job's windows as the program owns them.
     JobWindows m_jobWindows;
     bool m_hideProgramForm = false;
+    // START on the programming window before EXIT.
+    bool m_startRun = false;
+    QStringList m_calibrationSeen;
     QList<ProgramFormNEW*> m_programForms;
     QStringList m_programFormSeen;
 };
@@ -118,6 +173,8 @@ void TestDeviceJobE2E::init() {
     m_modals.clear();
     m_faults.clear();
     m_hideProgramForm = false;
+    m_startRun = false;
+    m_calibrationSeen.clear();
     m_programForms.clear();
     m_programFormSeen.clear();
 
@@ -160,6 +217,9 @@ int TestDeviceJobE2E::operate(QDialog& dialog) {
         m_faults << dialog.objectName() + " not shown";
     if (auto* form = qobject_cast<ProgramFormNEW*>(&dialog))
         return operateProgramForm(*form);
+    if (dialog.objectName() == "Calibration" || dialog.objectName() == "Revision" ||
+        dialog.objectName() == "Password")
+        return operateCalibration(dialog);
 
     QRadioButton* choice = nullptr;
     if (dialog.objectName() == "Customers") {
@@ -189,6 +249,8 @@ int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
     m_programForms << &form;
     m_programFormSeen << form.findChild<QLabel*>("ComPort")->text() + " | " +
                              form.findChild<QLineEdit*>("ProgTxt")->text();
+    if (m_startRun)
+        QTest::mouseClick(form.findChild<QPushButton*>("StartCommand"), Qt::LeftButton);
     if (m_hideProgramForm)
         form.hide();
     else
@@ -198,6 +260,31 @@ int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
         form.hide();
     }
     return form.result();
+}
+
+int TestDeviceJobE2E::operateCalibration(QDialog& dialog) {
+    const auto click = [&dialog](const char* name) {
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>(name), Qt::LeftButton);
+    };
+    if (dialog.objectName() == "Calibration") {
+        m_calibrationSeen << dialog.findChild<QLabel*>("Label1")->text();
+        click("cmdOK");
+    } else if (dialog.objectName() == "Revision") {
+        click("cmdModify");
+        auto* level = dialog.findChild<QLineEdit*>("txtRevision2");
+        if (!level->isEnabled())
+            m_faults << "the level stayed locked";
+        level->setText(NewLevel);
+        click("cmdOK");
+    } else {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>("txtPassword"), TestPassword);
+        QTest::keyClick(dialog.findChild<QLineEdit*>("txtPassword"), Qt::Key_Return);
+    }
+    if (dialog.isVisible()) {
+        m_faults << dialog.objectName() + " still open";
+        dialog.reject();
+    }
+    return dialog.result();
 }
 
 QWidget* TestDeviceJobE2E::openMainForm(std::unique_ptr<shell::MainForm>& owner) {
@@ -271,7 +358,7 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
     // The bytes on the wire: every window request in order, every dialogue
     // byte at its speed, nothing sent at a speed the controller was not at.
     QCOMPARE(requestList(r.boot.sim().requests()), calibrationRead + check);
-    QCOMPARE(r.boot.dialogue(), QString("CR@9600 c@9600 2@9600 CR@38400"));
+    QCOMPARE(r.boot.dialogue(), QString("CR@9600 c@9600 2@9600 CR@38400 z@38400"));
     QCOMPARE(r.unheard(), QByteArray());
 
     QCOMPARE(int(mv().BackupState), backupState);
@@ -329,6 +416,108 @@ void TestDeviceJobE2E::hiddenWindowShownAgain() {
     QVERIFY(m_programFormSeen[1].endsWith("/listings/first.s19"));
     QVERIFY(!main->findChild<ProgramFormNEW*>());
     QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
+}
+
+// "Device Program" without the calibration read, through the bootloader
+// check, to a whole run: FLASH and EEPROM programmed, the application started.
+void TestDeviceJobE2E::wholeRunFromDeviceProgram() {
+    CheckOnSim& r = *m_rig;
+    const QByteArray program = srec::listing(QByteArray(2048, '\x5A'), 0x4000);
+    platform::saveSetting("Settings", "Program", r.env.writeProgramFile("prog.s19", program));
+    platform::saveSetting("Settings", "Parameter",
+                          r.env.writeProgramFile("par.txt", listingText(PumpParameters)));
+    for (const char* box : {"CFEP", "CEEP", "CRAppl"})
+        platform::saveSetting("Settings", box, "1");
+    r.boot.loader().setEepromEraseDelay(300);
+    m_customerOption = "Option3";
+    m_startRun = true;
+    r.env.dialogs.expectMsg(Question, MsgResult::No);
+
+    std::unique_ptr<shell::MainForm> main;
+    QTest::mouseClick(openMainForm(main), Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
+    QCOMPARE(r.boot.loader().eeprom(), eepromAt(eepromBytes(PumpParameters)));
+    QVERIFY(!QFile::exists(platform::programFilePath(TmpS19Name)));
+
+    // The check's window requests, nothing else framed; every byte at the
+    // controller's speed; the run's dialogue from the erase to the start.
+    QCOMPARE(requestList(r.boot.sim().requests()),
+             (QStringList{"R503", "R999", "W999=" + TestUnlockCode}));
+    QCOMPARE(r.unheard(), QByteArray());
+    const QString dialogue = r.boot.dialogue();
+    QVERIFY(dialogue.startsWith("CR@9600 c@9600 2@9600 CR@38400 w@38400 S@38400 0@38400"));
+    QVERIFY(dialogue.endsWith("z@38400"));
+    QCOMPARE(dialogue.count("z@"), 1); // EXIT after the start sends nothing
+    QCOMPARE(dialogue.count("w@"), 1);
+    QCOMPARE(dialogue.count("x@"), 1);
+    const QByteArray wire = r.boot.sim().receivedBytes();
+    QVERIFY(wire.contains("w" + concatenated(program) + "x"));
+    QCOMPARE(r.boot.running(), BootloaderSim::Running::Application);
+    QVERIFY(!main->findChild<ProgramFormNEW*>());
+    QVERIFY(comPortFree());
+}
+
+// The whole upgrade: the KALDEN edition reads the calibration and the
+// identification, the bootloader is found, START takes the import, the
+// calibration window's OK writes the words with a new level unlocked by the
+// password, the listing is saved as update.txt and the controller's EEPROM
+// receives it.
+void TestDeviceJobE2E::wholeUpgrade() {
+    CheckOnSim& r = *m_rig;
+    ControllerSim& sim = r.boot.sim();
+    // Numbers the listing can hold, and identification texts that fit their fields.
+    const QList<QByteArray> calibration{"101", "-202", "303", "4040"};
+    for (int k = 0; k < 4; ++k)
+        sim.setWindow(210 + k, calibration[k]);
+    sim.setWindow(329, "3");
+    sim.setWindow(335, "1013.25");
+    QVERIFY(calibration::setModificationPassword(TestPassword, TestPasswordIterations));
+
+    const QByteArray program = srec::listing(QByteArray(1024, '\x3C'), 0x4000);
+    platform::saveSetting("Settings", "Program", r.env.writeProgramFile("prog.s19", program));
+    platform::saveSetting("Settings", "Parameter", r.env.writeProgramFile("par.txt", upgradeListing()));
+    for (const char* box : {"CFEP", "CEEP", "CRAppl"})
+        platform::saveSetting("Settings", box, "1");
+    r.boot.loader().setEepromEraseDelay(300);
+    m_customerOption = "Option1";
+    m_model = "Pump 700";
+    m_startRun = true;
+    r.env.dialogs.expectMsg(Question, MsgResult::Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+    r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
+    r.env.dialogs.expectMsg("Save the file par_I323.txt before programming?", MsgResult::No);
+
+    std::unique_ptr<shell::MainForm> main;
+    QTest::mouseClick(openMainForm(main), Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(m_modals, (QStringList{"Customers", "Applications", "ProgramFormNEW", "Calibration",
+                                    "Revision", "Password"}));
+    const QString saved = r.env.programFolder() + "/update.txt";
+    QCOMPARE(mv().ParameterFile, saved);
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+
+    // The image: the listing's values, the calibration read, and the words
+    // of the identification read with the new level.
+    QList<ParameterRecord> expected = Parameters;
+    for (int k = 0; k < 4; ++k)
+        expected[3 + k].value = calibration[k].toInt();
+    const auto field = [](const QString& text, int width) { return text.leftJustified(width, ' '); };
+    const QString words = field("I319", 10) + field("I320", 10) + field("I321", 10).left(4) +
+                          field("I322", 10) + field("I323", 10) + field("I324", 10) +
+                          field(NewLevel, 10) + field("I326", 10) + field("I327", 4) +
+                          field("I328", 6) + QString("3") + QString("1013.25");
+    QCOMPARE(words.size(), 2 * IdentificationWords);
+    expected += headerWords(words);
+    QCOMPARE(r.boot.loader().eeprom(), eepromAt(eepromBytes(expected)));
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
+    QVERIFY(r.boot.sim().receivedBytes().endsWith('z'));
+    QCOMPARE(r.unheard(), QByteArray());
+    QVERIFY(!main->findChild<ProgramFormNEW*>());
 }
 
 QTEST_MAIN(TestDeviceJobE2E)

@@ -202,7 +202,7 @@ void TestCalibrationBackupSim::meridalloOrder() {
     QCOMPARE(mv().CalibNames[0], QStringLiteral("CAL_A"));
     QCOMPARE(mv().CalibValues[0], QStringLiteral("C210"));
     QCOMPARE(mv().DeviceModel, QStringLiteral("Pump 700"));
-    QCOMPARE(mv().SectionLines[0], QStringLiteral(",ID_PART,"));
+    QCOMPARE(mv().SectionLines[0], QStringLiteral(",ID_WORD,"));
     QCOMPARE(mv().RevisionData.RevPartNumber, QStringLiteral("I319"));
     QCOMPARE(mv().RevisionData.RevParamListing, QStringLiteral("I407"));
 }

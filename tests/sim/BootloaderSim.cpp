@@ -5,6 +5,7 @@
 #include <chrono>
 #include <sys/prctl.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,7 @@ const QByteArray BreakIn = QByteArrayLiteral("\x99\xB5\x12\x5C");
 constexpr int FastBaud = 38400;
 constexpr unsigned char MonitorProbe = 'U';
 constexpr unsigned char LeaveCommand = 'z';
+constexpr int MonitorModeWindow = 500;
 
 double steadyNow() {
     using namespace std::chrono;
@@ -106,6 +108,11 @@ void BootloaderSim::setMonitorReply(const QByteArray& reply) {
     m_monitorReply = reply;
 }
 
+void BootloaderSim::setMonitorOnRequest(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_monitorOnRequest = on;
+}
+
 void BootloaderSim::vanishAfterRecords(int n) {
     std::lock_guard lock(m_mutex);
     m_vanishAfter = n;
@@ -170,7 +177,8 @@ void BootloaderSim::hearByte(unsigned char byte, QList<FlashLoader::Answer>& ans
 }
 
 void BootloaderSim::answerInApplication(unsigned char byte) {
-    if (m_probeStarted && byte == Cr)
+    if (m_probeStarted && byte == Cr &&
+        (!m_monitorOnRequest || m_sim.window(MonitorModeWindow) == "1"))
         m_sim.sendText(m_monitorReply);
     m_probeStarted = byte == MonitorProbe;
 }
@@ -192,10 +200,14 @@ void BootloaderSim::answerInBootloader(unsigned char byte) {
         m_sim.sendText(m_speedMenu);
     } else if (m_inSpeedMenu && (byte == '1' || byte == '2')) {
         m_inSpeedMenu = false;
-        if (byte == '2')
+        if (byte == '2' && m_baud != FastBaud) {
+            m_applicationBaud = m_baud;
             m_sim.setBaudRate(FastBaud);
+        }
     } else if (byte == LeaveCommand) {
         m_inSpeedMenu = false;
+        if (m_applicationBaud != 0)
+            m_sim.setBaudRate(std::exchange(m_applicationBaud, 0));
         m_running = Running::Application;
         applyRunning();
     }

@@ -15,7 +15,8 @@
 // - "y" or "c": the speed menu answer; after it, "2" moves the bootloader
 //   (and the line's speed) to 38400 baud, "1" keeps its speed;
 // - the memory commands of its FlashLoader: "w", "x" and S-records;
-// - "z": leaves the bootloader and starts the application;
+// - "z": leaves the bootloader and starts the application, at the speed the
+//   line had before the speed menu changed it;
 // - anything else is ignored.
 // The running application answers the monitor probe "U" CR with its monitor
 // reply (beside the windows).
@@ -71,6 +72,9 @@ public:
     // Erase and download behaviour and the memories (thread-safe itself).
     FlashLoader& loader() { return m_loader; }
     void setMonitorReply(const QByteArray& reply);
+    // The application answers its monitor probe only once window 500 was
+    // written "1" (asked for its monitor mode); before, the probe goes unanswered.
+    void setMonitorOnRequest(bool on);
     // The line vanishes once n data records were written, before the n-th
     // is answered (-1: never).
     void vanishAfterRecords(int n);
@@ -114,6 +118,8 @@ private:
     int m_baud = 9600;
     QByteArray m_monitorReply = DefaultMonitorReply;
     bool m_probeStarted = false;
+    bool m_monitorOnRequest = false;
+    int m_applicationBaud = 0; // 0: the speed menu did not change the speed
     int m_vanishAfter = -1;
     bool m_pacing = false;
     double m_heardUntil = 0; // pacing: when the last character heard had crossed the line

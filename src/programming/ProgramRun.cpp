@@ -1,0 +1,398 @@
+// The programming run behind START, and the window's closing.
+#include "ProgramFormNEW.h"
+
+#include "BootPrompt.h"
+#include "CalibrationRun.h"
+#include "Clock.h"
+#include "Dialogs.h"
+#include "Guard.h"
+#include "ModuleValues.h"
+#include "OptionBox.h"
+#include "ParameterPathBox.h"
+#include "ProgramDisplays.h"
+#include "ProgrammingLimits.h"
+#include "RunListings.h"
+#include "RuntimeError.h"
+#include "SharedNames.h"
+#include "Waits.h"
+#include "WindowProtocol.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace programming {
+
+using namespace programminglimits;
+using platform::MsgBox;
+namespace MsgStyle = platform::MsgStyle;
+
+namespace {
+
+const QString Esito = QStringLiteral("Esito");
+const QString Running = QStringLiteral("RUN");
+const QString Pass = QStringLiteral("PASS");
+const QString Fail = QStringLiteral("FAIL");
+
+const QString NoOption =
+    QStringLiteral("Please, select one or more options before press the START button.");
+const QString ProgramMissing = QStringLiteral("Program Listing: File not found.");
+const QString ParameterMissing = QStringLiteral("Parameter Listing: File not found.");
+const QString Incompatible =
+    QStringLiteral("Update not possible.\r\nParameters file incompatible with Program listing.");
+const QString ImportQuestion = QStringLiteral("Import the read Calibration?");
+const QString ImportTitle = QStringLiteral("Import Calibration");
+const QString NoMonitor =
+    QStringLiteral("Unable to enter into monitor mode\r\n Try also send the parameters?");
+const QString ErrorTitle = QStringLiteral("Error");
+const QString NoApplication = QStringLiteral("Impossible Run Application");
+const QString ApplicationRunning = QStringLiteral("Application running...");
+const QString RunStopped = QStringLiteral("The programming run has stopped.");
+const QString NotLeft =
+    QStringLiteral("The controller was not told to leave its bootloader: the port cannot be opened.");
+
+// The application's monitor answers its probe with this mark first.
+const QByteArray MonitorProbeCommand = QByteArrayLiteral("U\r");
+const QByteArray MonitorMark = QByteArrayLiteral("QE");
+// Writing "1" here asks the application for its monitor mode.
+constexpr std::int16_t MonitorModeWindow = 500;
+const QString MonitorModeRequest = QStringLiteral("1");
+
+// The bootloader speaks at the speed the check left it at.
+QString bootloaderLine() {
+    return mv().BootSettings == lines::Slow ? lines::Slow : lines::Fast;
+}
+
+void showResult(QLabel& label, const QString& caption, const QColor& back) {
+    label.setText(caption);
+    QPalette p = label.palette();
+    p.setColor(QPalette::Window, back);
+    label.setPalette(p);
+    label.show();
+}
+
+bool readable(const QString& path) {
+    QFile file(path);
+    return !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+// ParTxt as the calibration window sees it: the full path of the listing
+// (the box may show a shortened one), and after a save the saved listing's
+// path on yellow.
+class ParTxtPath : public calibration::ParameterPathBox {
+public:
+    ParTxtPath(QLineEdit& box, QString path) : m_box(box), m_path(std::move(path)) {}
+    QString path() const override { return m_path; }
+    void showSavedPath(const QString& path) override {
+        m_path = path;
+        m_box.setText(path);
+        QPalette p = m_box.palette();
+        p.setColor(QPalette::Base, displays::Yellow);
+        m_box.setPalette(p);
+    }
+
+private:
+    QLineEdit& m_box;
+    QString m_path;
+};
+
+} // namespace
+
+void ProgramFormNEW::on_StartCommand_clicked() {
+    shell::guarded([this] {
+        // The HV boxes enable START while a run waits: that click is no second run.
+        withPort([this] { Run(); });
+    });
+}
+
+void ProgramFormNEW::Run() {
+    if (!checkOptions() || !testListings())
+        return;
+    try {
+        openBootloaderLink();
+        runCpuFlash();
+        if (CheckEeprom->isChecked()) {
+            if (mv().EepromByBoot)
+                runEeprom();
+            else if (!EnterMonitorMode())
+                return endRun(false);
+        }
+        if (!MonitorUsed && CheckRunAppl->isChecked()) {
+            startApplication();
+            if (mv().DeviceModel == models::SplitterBox &&
+                (CheckFlashHV->isChecked() || CheckRunHV->isChecked()))
+                HvModulePhase();
+        }
+        endRun(true);
+    } catch (const std::exception& e) {
+        endRunAfterFailure(e);
+    }
+}
+
+bool ProgramFormNEW::checkOptions() {
+    if (CheckFlash->isChecked() || CheckEeprom->isChecked() || CheckRunAppl->isChecked())
+        return true;
+    MsgBox(NoOption, MsgStyle::Critical);
+    return false;
+}
+
+bool ProgramFormNEW::testListings() {
+    if (CheckFlash->isChecked() && !readable(mv().ProgramFile)) {
+        MsgBox(ProgramMissing, MsgStyle::Critical);
+        return false;
+    }
+    if (!CheckEeprom->isChecked())
+        return true;
+    if (!readable(mv().ParameterFile)) {
+        MsgBox(ParameterMissing, MsgStyle::Critical);
+        return false;
+    }
+    if (!CheckFlash->isChecked() && mv().BackupState == backupstate::Done &&
+        !ParameterCompatibilityCheck())
+        return false;
+    // Offered only until a run used the EEPROM box (it stays disabled then).
+    if (CheckEeprom->isEnabled() && mv().BackupState == backupstate::Done)
+        return CalibrationImportOffer();
+    return true;
+}
+
+bool ProgramFormNEW::ParameterCompatibilityCheck() {
+    std::optional<std::int64_t> listingCrc;
+    try {
+        listingCrc = runlistings::listingStructureCrc(mv().ParameterFile);
+    } catch (const platform::RuntimeError& e) {
+        MsgBox(ParameterMissing, MsgStyle::Critical, QString(), e.message());
+        return false;
+    }
+    if (!listingCrc) {
+        MsgBox(ParameterMissing, MsgStyle::Critical);
+        return false;
+    }
+    if (runlistings::controllerStructureCrc(mv().RevisionData.RevCrcParStructure) != listingCrc) {
+        MsgBox(Incompatible, MsgStyle::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool ProgramFormNEW::CalibrationImportOffer() {
+    if (MsgBox(ImportQuestion, MsgStyle::Question + MsgStyle::YesNo, ImportTitle) !=
+        platform::MsgResult::Yes)
+        return true;
+    ParTxtPath parTxt(*ParTxt, mv().ParameterFile);
+    if (calibration::showCalibration(parTxt, this) != calibration::CalibrationOutcome::Saved) {
+        // Abandoned: the window stays loaded, hidden, for the next device job;
+        // the controller was not touched and hears nothing.
+        mv().CalibAborted = 0;
+        hide();
+        return false;
+    }
+    mv().ParameterFile = parTxt.path();
+    try {
+        FileParCtrl1.LoadFilePar(mv().ParameterFile);
+        VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
+        VEText->setText(FileParCtrl1.ParameterText(QStringLiteral("VE")));
+    } catch (const platform::RuntimeError& e) {
+        MsgBox(ParameterMissing, MsgStyle::Critical, QString(), e.message());
+        return false;
+    }
+    return true;
+}
+
+void ProgramFormNEW::openBootloaderLink() {
+    MonitorUsed = false;
+    MSComm1.clearInBuffer();
+    MSComm1.setCommPort(portSetting());
+    MSComm1.setHandshaking(platform::Handshaking::XOnXOff);
+    MSComm1.setSettings(bootloaderLine());
+    MSComm1.setPortOpen(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckFlash, CheckEeprom, CheckRunAppl,
+                                                      VREFText, VEText, CmdParFile, CmdProgFile,
+                                                      CmdProgHV, StartCommand, ExitCommand})
+        w->setEnabled(false);
+}
+
+void ProgramFormNEW::RunStep(QLabel& label, StepKind kind,
+                             const std::function<void()>& operation) {
+    showResult(label, Running, displays::Yellow);
+    if (kind == StepKind::Erase)
+        ControllerTouched = OperationTrue;
+    try {
+        operation();
+    } catch (...) {
+        showResult(label, Fail, displays::Red);
+        throw;
+    }
+    if (Boot.OperationOK == OperationTrue)
+        showResult(label, Pass, displays::Green);
+    else
+        showResult(label, Fail, displays::Red);
+}
+
+void ProgramFormNEW::runCpuFlash() {
+    if (EsitoFlashErase->text() != Esito || !CheckFlash->isChecked())
+        return;
+    RunStep(*EsitoFlashErase, StepKind::Erase, [this] { Boot.FlashErase(); });
+    platform::pause(FlashErasePauseMs);
+    if (EsitoFlashProgram->text() == Esito && EsitoFlashErase->text() == Pass) {
+        RunStep(*EsitoFlashProgram, StepKind::Program, [this] { Boot.FlashProgram(); });
+        WaitBootPrompt(MSComm1);
+    }
+}
+
+void ProgramFormNEW::runEeprom() {
+    if (EsitoEEpromErase->text() != Esito)
+        return;
+    RunStep(*EsitoEEpromErase, StepKind::Erase, [this] { Boot.EepromErase(); });
+    platform::pause(EepromErasePauseMs);
+    if (EsitoEEpromProgram->text() == Esito && EsitoEEpromErase->text() == Pass) {
+        RunStep(*EsitoEEpromProgram, StepKind::Program,
+                [this] { Boot.EepromProgram(VREFText->text(), VEText->text()); });
+        WaitBootPrompt(MSComm1);
+    }
+}
+
+bool ProgramFormNEW::awaitMonitorAnswer(int characters, bool withEvents) {
+    const double start = platform::clock().now();
+    for (;;) {
+        if (MSComm1.inBufferCount() >= characters)
+            return true;
+        const double leftMs = MonitorProbeMs - (platform::clock().now() - start) * 1000.0;
+        if (leftMs <= 0)
+            return false;
+        if (withEvents)
+            platform::yieldOnce();
+        MSComm1.waitForInput(
+            static_cast<int>(std::clamp<double>(std::ceil(leftMs), 1, platform::EventSliceMs)));
+    }
+}
+
+bool ProgramFormNEW::EnterMonitorMode() {
+    platform::yieldOnce();
+    sendLeaveCommand();
+    MonitorUsed = true;
+    mv().OperationError = 0;
+
+    // The application's monitor link.
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+    MSComm1.setCommPort(portSetting());
+    MSComm1.setHandshaking(platform::Handshaking::None);
+    MSComm1.setSettings(lines::Slow);
+    MSComm1.setInputLen(0);
+    MSComm1.clearInBuffer();
+    MSComm1.setPortOpen(true);
+
+    MSComm1.output(MonitorProbeCommand);
+    if (!awaitMonitorAnswer(MonitorProbeChars, false)) {
+        MSComm1.clearInBuffer();
+        MSComm1.output(MonitorProbeCommand);
+        awaitMonitorAnswer(MonitorProbeChars, true);
+    }
+    if (!MSComm1.input().startsWith(MonitorMark))
+        WriteWindow(MSComm1, MonitorModeWindow, MonitorModeRequest, true);
+
+    MSComm1.clearInBuffer();
+    MSComm1.output(MonitorProbeCommand);
+    awaitMonitorAnswer(MonitorProbeThirdChars, true);
+    if (!MSComm1.input().startsWith(MonitorMark) &&
+        MsgBox(NoMonitor, MsgStyle::YesNo) != platform::MsgResult::Yes)
+        return false;
+
+    MSComm1.setPortOpen(false);
+    if (!QFileInfo(mv().ParameterFile).isFile()) {
+        MsgBox(QStringLiteral("File: ") + mv().ParameterFile + QStringLiteral(" not found"),
+               MsgStyle::OkOnly, QStringLiteral("Errore"));
+        return false;
+    }
+    showCrcParameter();
+    return true;
+}
+
+void ProgramFormNEW::showCrcParameter() {
+    if (const std::optional<QString> crc = runlistings::crcDisplay(mv().ParameterFile)) {
+        CRCParText->setText(*crc);
+        CRCParText->selectAll();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{CRCParLabel, CRCParText, CRCCommand}) {
+        w->setEnabled(true);
+        w->show();
+    }
+}
+
+void ProgramFormNEW::startApplication() {
+    for (const QLabel* step :
+         {EsitoFlashErase, EsitoFlashProgram, EsitoEEpromErase, EsitoEEpromProgram})
+        if (step->text() == Fail) {
+            MsgBox(NoApplication, MsgStyle::Exclamation, ErrorTitle);
+            return;
+        }
+    if (mv().DeviceModel != models::SplitterBox) {
+        StartCommand->setEnabled(false);
+        ControllerTouched = OperationTrue;
+    }
+    // A verify of an earlier device job says nothing of this application.
+    mv().OperationError = 0;
+    Operation->setText(ApplicationRunning);
+    sendLeaveCommand();
+    PBarOperation->hide();
+    TextOperation->show();
+    Timer1->start();
+}
+
+void ProgramFormNEW::endRun(bool normal) {
+    const bool applicationAttempted = !MonitorUsed && CheckRunAppl->isChecked();
+    if (normal && !applicationAttempted) {
+        CheckRunAppl->setEnabled(true);
+        if (!CheckFlash->isChecked())
+            CheckFlash->setEnabled(true);
+        if (!CheckEeprom->isChecked())
+            CheckEeprom->setEnabled(true);
+        if (!MonitorUsed)
+            StartCommand->setEnabled(true);
+    }
+    ExitCommand->setEnabled(true);
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+}
+
+void ProgramFormNEW::endRunAfterFailure(const std::exception& error) {
+    if (MSComm1.portOpen())
+        MSComm1.setPortOpen(false);
+    ExitCommand->setEnabled(true);
+    const auto* runtime = dynamic_cast<const platform::RuntimeError*>(&error);
+    MsgBox(RunStopped, MsgStyle::Critical, QString(),
+           runtime ? runtime->message() : QString::fromLocal8Bit(error.what()));
+}
+
+void ProgramFormNEW::sendLeaveCommand() {
+    MSComm1.output(LeaveBootCommand);
+    platform::pause(LeaveCommandSettleMs);
+}
+
+void ProgramFormNEW::leaveBootloader() {
+    if (ControllerTouched)
+        return;
+    try {
+        if (MSComm1.portOpen())
+            MSComm1.setPortOpen(false);
+        MSComm1.setCommPort(portSetting());
+        MSComm1.setSettings(bootloaderLine());
+        MSComm1.setPortOpen(true);
+        sendLeaveCommand();
+        MSComm1.setPortOpen(false);
+    } catch (const platform::RuntimeError& e) {
+        if (MSComm1.portOpen())
+            MSComm1.setPortOpen(false);
+        MsgBox(NotLeft, MsgStyle::Exclamation, QString(), e.message());
+    }
+}
+
+} // namespace programming

@@ -1,0 +1,639 @@
+// The programming run behind START and the window's closing, on the real
+// programming window over the real Tessaro control, against the simulated
+// controller through the real serial layer: its FLASH and EEPROM are compared
+// byte for byte with the listings sent. Long pauses shrink; waits on the line
+// are real.
+#include "BootOpsFixture.h"
+#include "BootloaderSim.h"
+#include "FastClock.h"
+#include "ListingFixture.h"
+#include "ModuleValues.h"
+#include "ProgramDisplays.h"
+#include "ProgramFolder.h"
+#include "ProgramFormNEW.h"
+#include "ProgrammingLimits.h"
+#include "RegisteredTessaro.h"
+#include "RunListings.h"
+#include "SRecords.h"
+#include "Settings.h"
+#include "SharedNames.h"
+#include "ShortPauseClock.h"
+#include "TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+#include <optional>
+
+using namespace programming;
+namespace MsgResult = platform::MsgResult;
+
+namespace {
+
+const QString Stopped = QStringLiteral("The programming run has stopped.");
+const QString NoApplication = QStringLiteral("Impossible Run Application");
+const QString ImportQuestion = QStringLiteral("Import the read Calibration?");
+const QString NoMonitor =
+    QStringLiteral("Unable to enter into monitor mode\r\n Try also send the parameters?");
+
+QByteArray programListing() {
+    QByteArray data;
+    for (int k = 0; k < 4096; ++k)
+        data += char(k * 7 + k / 256);
+    return srec::listing(data, 0x4000);
+}
+
+srec::Memory eepromMemory(const QList<ParameterRecord>& records) {
+    const QByteArray bytes = eepromBytes(records);
+    srec::Memory memory;
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+        memory[0xB600 + quint32(k)] = quint8(bytes[k]);
+    return memory;
+}
+
+// Records of the 46 identification words behind their shared tag, all blank.
+QByteArray identificationWords() {
+    return fixture::headerWords(QString(92, QLatin1Char(' '))).toLatin1();
+}
+
+// What a run is given: the options ticked and the listings behind them.
+struct Options {
+    bool flash = true;
+    bool eeprom = true;
+    bool runAppl = true;
+};
+
+// The programming window over a simulated controller left in its bootloader
+// by the check, on port COM1.
+struct RunRig {
+    static constexpr int EepromEraseMs = 300;
+    ShortPauseClock clock;
+    TestEnvironment env;
+    BootloaderSim boot;
+    std::unique_ptr<ProgramFormNEW> form;
+    QByteArray program = programListing();
+
+    explicit RunRig(const QString& line = lines::Fast) {
+        platform::setClock(&clock);
+        registerTessaro();
+        platform::saveSetting("Ports", "COM1", boot.sim().devicePath());
+        boot.setRunning(BootloaderSim::Running::Bootloader);
+        // The erase mark comes once the memory is erased, in a burst of its own.
+        boot.loader().setEepromEraseDelay(EepromEraseMs);
+        boot.sim().setBaudRate(line == lines::Fast ? 38400 : 9600);
+        mv().BootSettings = line;
+        mv().EepromByBoot = true;
+        mv().DeviceModel = QStringLiteral("Pump 700");
+        mv().BackupState = backupstate::Declined;
+    }
+    ~RunRig() {
+        form.reset();
+        platform::setClock(nullptr);
+    }
+
+    ProgramFormNEW& open(const Options& o, const QList<ParameterRecord>& parameters = PumpParameters,
+                         const QByteArray& more = {}) {
+        platform::saveSetting("Settings", "Program", env.writeProgramFile("prog.s19", program));
+        platform::saveSetting("Settings", "Parameter",
+                              env.writeProgramFile("par.txt", listingText(parameters) + more));
+        platform::saveSetting("Settings", "CFEP", o.flash ? "1" : "0");
+        platform::saveSetting("Settings", "CEEP", o.eeprom ? "1" : "0");
+        platform::saveSetting("Settings", "CRAppl", o.runAppl ? "1" : "0");
+        form = std::make_unique<ProgramFormNEW>();
+        form->load();
+        form->show();
+        return *form;
+    }
+    void start() { QTest::mouseClick(&button("StartCommand"), Qt::LeftButton); }
+    void exit() { QTest::mouseClick(&button("ExitCommand"), Qt::LeftButton); }
+
+    template <typename T> T& child(const char* name) const {
+        T* found = form->findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", name);
+        return *found;
+    }
+    QPushButton& button(const char* name) const { return child<QPushButton>(name); }
+    QLineEdit& text(const char* name) const { return child<QLineEdit>(name); }
+    // The four CPU result labels: caption, or "-" while hidden.
+    QStringList results() const {
+        QStringList out;
+        for (const char* name :
+             {"EsitoFlashErase", "EsitoFlashProgram", "EsitoEEpromErase", "EsitoEEpromProgram"}) {
+            const QLabel& l = child<QLabel>(name);
+            out << (l.isHidden() ? QStringLiteral("-") : l.text());
+        }
+        return out;
+    }
+    QColor back(const char* name) const { return child<QLabel>(name).palette().color(QPalette::Window); }
+    bool tmpS19Left() const { return QFile::exists(platform::programFilePath(TmpS19Name)); }
+    // Every byte the controller received came at its speed.
+    bool allAtSpeed() {
+        for (const ControllerSim::Received& r : boot.sim().transcript())
+            if (!r.atSpeed)
+                return false;
+        return true;
+    }
+    QStringList writes() {
+        QStringList out;
+        for (const ControllerSim::Request& r : boot.sim().requests())
+            out << QStringLiteral("%1%2=%3").arg(r.kind).arg(r.window).arg(QString(r.data));
+        return out;
+    }
+};
+
+} // namespace
+
+class TestProgramRunSim : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void wholeRun_data();
+    void wholeRun();
+    void stepFailures_data();
+    void stepFailures();
+    void unexpectedFailures_data();
+    void unexpectedFailures();
+    void noOption();
+    void compatibility_data();
+    void compatibility();
+    void monitorModeEntry_data();
+    void monitorModeEntry();
+    void closing_data();
+    void closing();
+    void closingPortUnavailable();
+    void secondStartDuringRun();
+    void calibrationNotSaved_data();
+    void calibrationNotSaved();
+    void crcDisplay_data();
+    void crcDisplay();
+};
+
+void TestProgramRunSim::cleanup() {
+    platform::setClock(nullptr);
+}
+
+void TestProgramRunSim::wholeRun_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("bigListing");
+    QTest::addColumn<qint32>("veWritten");
+    QTest::newRow("pump: FLASH, EEPROM, application") << "Pump 700" << false << 777;
+    QTest::newRow("srec_cat listing of a build file") << "Pump 700" << true << 777;
+    QTest::newRow("MX40: VREF only, VE as listed") << models::Mx40 << false << 500;
+}
+
+void TestProgramRunSim::wholeRun() {
+    QFETCH(QString, model);
+    QFETCH(bool, bigListing);
+    QFETCH(qint32, veWritten);
+    RunRig r;
+    mv().DeviceModel = model;
+    mv().OperationError = 1; // a verify of an earlier job found differences
+    if (bigListing)
+        r.program = srecCatListing();
+    ProgramFormNEW& form = r.open({});
+    QCOMPARE(r.text("VREFText").text(), QStringLiteral("1234"));
+    r.text("VREFText").setText("4321");
+    r.text("VEText").setText("777");
+    r.start();
+
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+    QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
+    QCOMPARE(r.back("EsitoFlashErase"), displays::Green);
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(r.program));
+    if (bigListing)
+        QVERIFY(r.boot.loader().recordsWritten() > 1000);
+    QCOMPARE(r.boot.loader().eeprom(),
+             eepromMemory(withValue(withValue(PumpParameters, "VREF", 4321), "VE", veWritten)));
+    QVERIFY(!r.tmpS19Left());
+
+    // FLASH erase and download, EEPROM erase and download, the application start.
+    const QByteArray wire = r.boot.sim().receivedBytes();
+    const QByteArray flash = "w" + concatenated(r.program);
+    QVERIFY(wire.startsWith(flash + "x"));
+    QVERIFY(wire.mid(flash.size() + 1).startsWith("S0"));
+    QVERIFY(wire.endsWith('z'));
+    QCOMPARE(wire.count('z'), qsizetype(1));
+    QVERIFY(r.allAtSpeed());
+    QCOMPARE(r.boot.running(), BootloaderSim::Running::Application);
+    QCOMPARE(r.clock.pausesOf(1000), (QList<int>{programminglimits::FlashErasePauseMs,
+                                                  programminglimits::EepromErasePauseMs}));
+
+    QVERIFY(form.property("ControllerTouched").toInt() != 0);
+    QVERIFY(!r.button("StartCommand").isEnabled());
+    QVERIFY(r.button("ExitCommand").isEnabled());
+    QCOMPARE(r.child<QLabel>("Operation").text(), QStringLiteral("Application running..."));
+    QVERIFY(r.child<QProgressBar>("PBarOperation").isHidden());
+    QVERIFY(!r.text("TextOperation").isHidden());
+    QVERIFY(r.child<QTimer>("Timer1").isActive());
+    QCOMPARE(mv().OperationError, std::int16_t(0));
+
+    // The controller was touched: leaving the window sends nothing more.
+    r.exit();
+    QVERIFY(form.unloaded());
+    QCOMPARE(r.boot.sim().receivedBytes(), wire);
+}
+
+void TestProgramRunSim::stepFailures_data() {
+    QTest::addColumn<QByteArray>("eraseAnswer");
+    QTest::addColumn<QByteArray>("recordAnswer");
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("flashWritten");
+
+    QTest::newRow("FLASH erase fails with Vfp: program skipped, EEPROM still written")
+        << QByteArray("\r\nNo Vfp\r\n") << QByteArray("*")
+        << QStringList{"FAIL", "-", "PASS", "PASS"}
+        << QStringList{"Vfp not present", NoApplication} << false;
+    QTest::newRow("record answered * and a line end")
+        << QByteArray("*") << QByteArray("*\r\n") << QStringList{"PASS", "FAIL", "PASS", "FAIL"}
+        << QStringList{"Flash program error", "EEprom program error", NoApplication} << true;
+}
+
+void TestProgramRunSim::stepFailures() {
+    QFETCH(QByteArray, eraseAnswer);
+    QFETCH(QByteArray, recordAnswer);
+    QFETCH(QStringList, results);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, flashWritten);
+    RunRig r;
+    r.boot.loader().setFlashEraseAnswer(eraseAnswer);
+    r.boot.loader().setRecordAnswer(recordAnswer);
+    ProgramFormNEW& form = r.open({});
+    for (const QString& m : messages)
+        r.env.dialogs.expectMsg(m);
+    r.start();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.results(), results);
+    QCOMPARE(r.back("EsitoFlashErase"), results[0] == "PASS" ? displays::Green : displays::Red);
+    QCOMPARE(r.env.dialogs.shown().first().title, QStringLiteral("Warning"));
+    QCOMPARE(r.env.dialogs.shown().last().title, QStringLiteral("Error"));
+    QCOMPARE(r.clock.pausesOf(1000).first(), programminglimits::FlashErasePauseMs);
+    QCOMPARE(r.boot.loader().flash().empty(), !flashWritten);
+    QCOMPARE(r.boot.loader().eepromErasures(), 1);
+    QVERIFY(!r.tmpS19Left());
+    // The application was refused: no "z"; the erase touched the controller.
+    QVERIFY(!r.boot.sim().receivedBytes().contains('z'));
+    QVERIFY(form.property("ControllerTouched").toInt() != 0);
+    QVERIFY(!r.button("StartCommand").isEnabled());
+    QVERIFY(r.button("ExitCommand").isEnabled());
+}
+
+void TestProgramRunSim::unexpectedFailures_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause"); // named in the text beneath the message
+    QTest::addColumn<QStringList>("results");
+    QTest::addColumn<bool>("startEnabled");
+
+    QTest::newRow("port cannot be opened") << "busy" << "Port COM1 (" << QStringList{"-", "-", "-", "-"}
+                                           << true;
+    QTest::newRow("bootloader falls silent mid-download")
+        << "silent" << "" << QStringList{"PASS", "FAIL", "PASS", "FAIL"} << false;
+    QTest::newRow("port vanishes mid-download")
+        << "vanish" << "Connection lost on port COM1" << QStringList{"PASS", "FAIL", "-", "-"}
+        << false;
+    QTest::newRow("program listing ends early")
+        << "short" << "Input past end of file" << QStringList{"PASS", "FAIL", "-", "-"} << false;
+    QTest::newRow("VREF refused by the control")
+        << "vref" << "The parameter control refused VREF" << QStringList{"PASS", "PASS", "PASS", "FAIL"}
+        << false;
+    QTest::newRow("tmp.s19 cannot be written")
+        << "folder" << "Cannot write the EEPROM image" << QStringList{"PASS", "PASS", "PASS", "FAIL"}
+        << false;
+}
+
+void TestProgramRunSim::unexpectedFailures() {
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    QFETCH(QStringList, results);
+    QFETCH(bool, startEnabled);
+    std::optional<FastClock> fast;
+    RunRig r;
+    if (fault == "short")
+        r.program = "S00600004844521B\r\n";
+    r.open({});
+    if (fault == "busy") {
+        platform::saveSetting("Ports", "COM1", r.env.programFolder() + "/no-such-tty");
+    } else if (fault == "silent") {
+        // The answer bound of a record passes quickly; the line keeps its pace.
+        fast.emplace();
+        platform::setClock(&*fast);
+        r.boot.loader().setSilentAfterRecords(5);
+        r.boot.loader().setEepromEraseDelay(0); // within the faster erase wait
+        r.env.dialogs.expectMsg("Flash program error");
+        r.env.dialogs.expectMsg("EEprom program error");
+        r.env.dialogs.expectMsg(NoApplication);
+    } else if (fault == "vanish") {
+        r.boot.vanishAfterRecords(5);
+    } else if (fault == "vref") {
+        r.text("VREFText").setText("many");
+    } else if (fault == "folder") {
+        platform::saveSetting("Settings", "ProgramFolder", r.env.programFolder() + "/gone");
+    }
+    if (fault != "silent")
+        r.env.dialogs.expectMsg(Stopped); // the run's one box, the serial layer shows none
+    QElapsedTimer took;
+    took.start();
+    r.start();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(r.results(), results);
+    if (!cause.isEmpty()) {
+        const ScriptedDialogs::Shown& shown = r.env.dialogs.shown().last();
+        QCOMPARE(shown.text, Stopped);
+        QCOMPARE(shown.style, int(platform::MsgStyle::Critical));
+        QVERIFY2(shown.informative.contains(cause), qPrintable(shown.informative));
+    }
+    QVERIFY(!r.tmpS19Left());
+    QCOMPARE(r.button("StartCommand").isEnabled(), startEnabled);
+    QVERIFY(r.button("ExitCommand").isEnabled());
+
+    // The port was released: the window closes, and tells nothing more
+    // unless the run never touched the controller and the port is still away.
+    platform::setClock(&r.clock);
+    if (fault == "busy")
+        r.env.dialogs.expectMsg(
+            "The controller was not told to leave its bootloader: the port cannot be opened.");
+    r.exit();
+    QVERIFY(r.form->unloaded());
+    QVERIFY(r.env.dialogs.scriptDone());
+}
+
+void TestProgramRunSim::noOption() {
+    RunRig r;
+    r.open({false, false, false});
+    // Ticking and clearing the application box enables START with nothing chosen.
+    r.child<QCheckBox>("CheckRunAppl").click();
+    r.child<QCheckBox>("CheckRunAppl").click();
+    r.env.dialogs.expectMsg(
+        "Please, select one or more options before press the START button.");
+    r.start();
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.env.dialogs.shown().last().style, int(platform::MsgStyle::Critical));
+    QVERIFY(r.boot.sim().receivedBytes().isEmpty());
+    QVERIFY(r.button("StartCommand").isEnabled());
+    QVERIFY(r.child<QCheckBox>("CheckFlash").isEnabled());
+}
+
+void TestProgramRunSim::compatibility_data() {
+    QTest::addColumn<QString>("crcName");
+    QTest::addColumn<QString>("crcValue");
+    QTest::addColumn<QString>("window404");
+    QTest::addColumn<bool>("flash");
+    QTest::addColumn<QString>("refusal"); // "" when the run goes on
+
+    const QString incompatible =
+        "Update not possible.\r\nParameters file incompatible with Program listing.";
+    const QString unreadable = "Parameter Listing: File not found.";
+    QTest::newRow("6699 against 1A2B") << "crc_fp" << "6699" << "1A2B" << false << "";
+    QTest::newRow("6699 against 1a2b") << "crc_fp" << "6699" << "1a2b" << false << "";
+    QTest::newRow("6699 against 1C00") << "crc_fp" << "6699" << "1C00" << false << incompatible;
+    QTest::newRow("hex digits end at the first other character")
+        << "crc_fp" << "6699" << "1A2BX9" << false << "";
+    QTest::newRow("listing with CRC_FP only") << "CRC_FP" << "6699" << "1A2B" << false << unreadable;
+    QTest::newRow("crc_fp value no number") << "crc_fp" << "1A2B" << "1A2B" << false << unreadable;
+    QTest::newRow("FLASH ticked too: no check") << "crc_fp" << "6699" << "1C00" << true << "";
+}
+
+void TestProgramRunSim::compatibility() {
+    QFETCH(QString, crcName);
+    QFETCH(QString, crcValue);
+    QFETCH(QString, window404);
+    QFETCH(bool, flash);
+    QFETCH(QString, refusal);
+    RunRig r;
+    mv().BackupState = backupstate::Done;
+    mv().RevisionData.RevCrcParStructure = window404;
+    const QString listing = "&HB600\r\n2,VREF,1234\r\n2,VE,500\r\n4," + crcName + "," + crcValue +
+                            "\r\n1,P1,7\r\n";
+    r.open({flash, true, false});
+    mv().ParameterFile = r.env.writeProgramFile("par.txt", listing.toLatin1());
+    if (refusal.isEmpty())
+        r.env.dialogs.expectMsg(ImportQuestion, MsgResult::No);
+    else
+        r.env.dialogs.expectMsg(refusal);
+    r.start();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    if (!refusal.isEmpty()) {
+        QVERIFY(r.boot.sim().receivedBytes().isEmpty());
+        QVERIFY(r.button("StartCommand").isEnabled());
+        QVERIFY(r.child<QCheckBox>("CheckEeprom").isEnabled());
+        return;
+    }
+    QCOMPARE(r.env.dialogs.shown().first().title, QStringLiteral("Import Calibration"));
+    QCOMPARE(r.env.dialogs.shown().first().style,
+             int(platform::MsgStyle::Question + platform::MsgStyle::YesNo));
+    QCOMPARE(r.results().last(), QStringLiteral("PASS"));
+}
+
+void TestProgramRunSim::monitorModeEntry_data() {
+    QTest::addColumn<QString>("monitor"); // "first", "third", "never"
+    QTest::addColumn<int>("answer");      // to the question; 0: not asked
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<bool>("crcShown");
+
+    const QString twoProbes = "z@9600 U@9600 CR@9600 U@9600 CR@9600";
+    const QString threeProbes = twoProbes + " U@9600 CR@9600";
+    QTest::newRow("QE at the first probe") << "first" << 0 << QStringList{} << twoProbes << true;
+    QTest::newRow("QE at the third probe only")
+        << "third" << 0 << QStringList{"W500=1"} << threeProbes << true;
+    QTest::newRow("never, Yes: the CRC shown all the same")
+        << "never" << int(MsgResult::Yes) << QStringList{"W500=1"} << threeProbes << true;
+    QTest::newRow("never, No: the run ends")
+        << "never" << int(MsgResult::No) << QStringList{"W500=1"} << threeProbes << false;
+}
+
+void TestProgramRunSim::monitorModeEntry() {
+    QFETCH(QString, monitor);
+    QFETCH(int, answer);
+    QFETCH(QStringList, writes);
+    QFETCH(QString, dialogue);
+    QFETCH(bool, crcShown);
+    RunRig r(lines::Slow);
+    mv().EepromByBoot = false;
+    mv().OperationError = 1;
+    if (monitor == "third")
+        r.boot.setMonitorOnRequest(true);
+    if (monitor == "never")
+        r.boot.setMonitorReply(QByteArray());
+    ProgramFormNEW& form = r.open({false, true, true},
+                                  withValue(PumpParameters, "crc_fp", 43707));
+    if (answer)
+        r.env.dialogs.expectMsg(NoMonitor, answer);
+    r.start();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.boot.dialogue(), dialogue);
+    QCOMPARE(r.writes(), writes);
+    QCOMPARE(r.boot.running(), BootloaderSim::Running::Application);
+    QCOMPARE(mv().OperationError, std::int16_t(0));
+    for (const char* name : {"CRCParLabel", "CRCParText", "CRCCommand"})
+        QCOMPARE(!r.child<QWidget>(name).isHidden(), crcShown);
+    if (crcShown) {
+        QCOMPARE(r.text("CRCParText").text(), QStringLiteral("AABB"));
+        QCOMPARE(r.text("CRCParText").selectedText(), QStringLiteral("AABB"));
+        QVERIFY(r.button("CRCCommand").isEnabled());
+    }
+    // The monitor-mode start touched nothing: START stays off, EXIT on.
+    QCOMPARE(form.property("ControllerTouched").toInt(), 0);
+    QVERIFY(!r.button("StartCommand").isEnabled());
+    QVERIFY(r.button("ExitCommand").isEnabled());
+    QVERIFY(r.results() == (QStringList{"-", "-", "-", "-"}));
+}
+
+void TestProgramRunSim::closing_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("closeBox");
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QString>("dialogue"); // of the closing
+    QTest::newRow("EXIT right after opening, 38400") << lines::Fast << false << false << "z@38400";
+    QTest::newRow("close box right after opening, 9600") << lines::Slow << true << false << "z@9600";
+    QTest::newRow("EXIT after an erase: nothing sent") << lines::Fast << false << true << "";
+    QTest::newRow("close box after an erase: nothing sent") << lines::Fast << true << true << "";
+}
+
+void TestProgramRunSim::closing() {
+    QFETCH(QString, line);
+    QFETCH(bool, closeBox);
+    QFETCH(bool, erased);
+    QFETCH(QString, dialogue);
+    RunRig r(line);
+    r.open({erased, false, false});
+    if (erased) {
+        r.boot.loader().setRecordAnswer("#\r\n? "); // the program step fails at once
+        r.env.dialogs.expectMsg("Flash program error");
+        r.start();
+        QCOMPARE(r.results().first(), QStringLiteral("PASS"));
+        r.boot.sim().clearTranscript();
+    }
+    if (closeBox)
+        r.form->close();
+    else
+        r.exit();
+    QVERIFY(r.env.dialogs.scriptDone());
+    QVERIFY(r.form->unloaded());
+    if (erased) {
+        QVERIFY(!r.boot.sim().waitForReceived(1, 300));
+        return;
+    }
+    QVERIFY(r.boot.sim().waitForReceived(1, 1000));
+    QCOMPARE(r.boot.sim().receivedBytes(), QByteArray("z"));
+    QCOMPARE(r.boot.dialogue(), dialogue);
+    QCOMPARE(r.boot.running(), BootloaderSim::Running::Application);
+}
+
+void TestProgramRunSim::closingPortUnavailable() {
+    RunRig r;
+    r.open({false, false, false});
+    platform::saveSetting("Ports", "COM1", r.env.programFolder() + "/no-such-tty");
+    r.env.dialogs.expectMsg(
+        "The controller was not told to leave its bootloader: the port cannot be opened.");
+    r.exit();
+    QVERIFY(r.env.dialogs.scriptDone());
+    QVERIFY(r.env.dialogs.shown().last().informative.contains("no-such-tty"));
+    QVERIFY(r.form->unloaded());
+}
+
+// While a run waits, the HV boxes enable START again and the close box stays
+// available: neither starts a second run nor closes the window under it.
+void TestProgramRunSim::secondStartDuringRun() {
+    RunRig r;
+    mv().DeviceModel = models::SplitterBox;
+    platform::saveSetting("Settings", "ProgramHV", "/hv/module.s19");
+    r.boot.loader().setFlashEraseAnswer("*", 300);
+    r.open({true, false, true});
+    bool tried = false;
+    QTimer::singleShot(100, r.form.get(), [&] {
+        r.child<QCheckBox>("CheckRunHV").click();
+        QVERIFY(r.button("StartCommand").isEnabled());
+        r.start();
+        r.form->close();
+        tried = true;
+    });
+    r.start();
+    QVERIFY(tried);
+    QVERIFY(!r.form->unloaded());
+    QCOMPARE(r.boot.loader().flashErasures(), 1);
+    QCOMPARE(r.boot.sim().receivedBytes().count('w'), qsizetype(1));
+    QCOMPARE(r.results().mid(0, 2), (QStringList{"PASS", "PASS"}));
+}
+
+void TestProgramRunSim::calibrationNotSaved_data() {
+    QTest::addColumn<QString>("way"); // "Close", "close box", "load fails"
+    QTest::newRow("Close: abandoned") << "Close";
+    QTest::newRow("close box") << "close box";
+    QTest::newRow("the window closed itself while loading") << "load fails";
+}
+
+void TestProgramRunSim::calibrationNotSaved() {
+    QFETCH(QString, way);
+    RunRig r;
+    mv().BackupState = backupstate::Done;
+    mv().CurrentCustomer = way == "load fails" ? customers::Meridallo : customers::Maker;
+    mv().CalibLast = 0;
+    mv().CalibNames[0] = "VREF";
+    mv().CalibValues[0] = way == "load fails" ? "not a number" : "2222";
+    fixture::setSectionLines(mv(), QStringList(11, fixture::SharedTag));
+    ProgramFormNEW& form = r.open({true, true, true}, PumpParameters, identificationWords());
+    r.env.dialogs.expectMsg(ImportQuestion, MsgResult::Yes);
+    if (way == "load fails")
+        r.env.dialogs.expectMsg("Impossible to complete the calibration import");
+    QStringList modals;
+    r.env.dialogs.onModal([&](QDialog& d) {
+        modals << d.objectName();
+        d.show();
+        if (way == "Close")
+            QTest::mouseClick(d.findChild<QToolButton*>("CmdClose"), Qt::LeftButton);
+        else
+            d.close();
+        return d.result();
+    });
+    form.show();
+    r.start();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(modals, way == "load fails" ? QStringList{} : QStringList{"Calibration"});
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+    QVERIFY(form.isHidden());
+    QVERIFY(!form.unloaded());
+    QVERIFY(r.boot.sim().receivedBytes().isEmpty());
+    // Nothing was disabled: the next device job finds the window as it was.
+    QVERIFY(r.button("StartCommand").isEnabled());
+    QVERIFY(r.child<QCheckBox>("CheckEeprom").isEnabled());
+    QCOMPARE(r.results(), (QStringList{"-", "-", "-", "-"}));
+}
+
+void TestProgramRunSim::crcDisplay_data() {
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("shown"); // "-": none
+    QTest::newRow("43707") << QByteArray("4,CRC_FP,43707\r\n") << "AABB";
+    QTest::newRow("-21829") << QByteArray("2,CRC_FP,-21829\r\n") << "AABB";
+    QTest::newRow("5") << QByteArray("2,CRC_FP,5\r\n") << "0005";
+    QTest::newRow("any letter case") << QByteArray("2,Crc_fp,4660\r\n") << "1234";
+    QTest::newRow("a later record wins")
+        << QByteArray("2,crc_fp,1\r\n1,P1,7\r\n2,CRC_FP,2\r\n") << "0002";
+    QTest::newRow("no such record") << QByteArray("2,CRC,5\r\n") << "-";
+}
+
+void TestProgramRunSim::crcDisplay() {
+    QFETCH(QByteArray, records);
+    QFETCH(QString, shown);
+    TestEnvironment env;
+    const QString path = env.writeProgramFile("par.txt", "&HB600\r\n2,VREF,1\r\n" + records);
+    QCOMPARE(runlistings::crcDisplay(path).value_or("-"), shown);
+}
+
+QTEST_MAIN(TestProgramRunSim)
+#include "tst_programrun_sim.moc"
