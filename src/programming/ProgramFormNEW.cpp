@@ -9,6 +9,7 @@
 #include "ProgramDisplays.h"
 #include "ProgramOptions.h"
 #include "RuntimeError.h"
+#include "SerialCommPort.h"
 #include "Settings.h"
 #include "SharedNames.h"
 #include "Twips.h"
@@ -39,7 +40,6 @@ constexpr int AnimationMs = 250;
 constexpr int HvBlinkMs = 500;
 
 const QString WarningTitle = QStringLiteral("Warning");
-const QString DesignStatus = QStringLiteral("APPLICATION RUNNING....");
 const QString DesignOperation = QStringLiteral("Operation:...");
 
 const QString ParameterFilter = QStringLiteral("Parameter Listing [*.txt]|*.txt");
@@ -72,7 +72,7 @@ QLabel* makePanel(QWidget* parent, const QString& name, const QString& accessibl
 
 // A result label: "Esito" until its step runs, hidden until then.
 QLabel* makeResult(QWidget* parent, const QString& name, const QString& step) {
-    QLabel* label = named(new QLabel(QStringLiteral("Esito"), parent), name, step + " result");
+    QLabel* label = named(new QLabel(displays::NotRun, parent), name, step + " result");
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
@@ -111,7 +111,7 @@ QProgressBar* makeBar(QWidget* parent, const QString& name, const QString& acces
 // A blinking status text, hidden until the run shows it.
 QLineEdit* makeStatus(QWidget* parent, const QString& name, const QString& accessible) {
     QLineEdit* text = makeDisplay(parent, name, accessible);
-    text->setText(DesignStatus);
+    text->setText(displays::ApplicationRunning);
     text->setAlignment(Qt::AlignCenter);
     text->hide();
     return text;
@@ -141,7 +141,8 @@ void blink(QWidget& text, const QColor& onColour) {
 
 } // namespace
 
-ProgramFormNEW::ProgramFormNEW(QWidget* parent) : QDialog(parent) {
+ProgramFormNEW::ProgramFormNEW(QWidget* parent)
+    : QDialog(parent), MSComm1(std::make_unique<platform::SerialCommPort>()) {
     setObjectName("ProgramFormNEW");
     setWindowTitle(QStringLiteral("Program Device"));
     setAccessibleName(windowTitle());
@@ -409,7 +410,9 @@ void ProgramFormNEW::unload() {
 }
 
 void ProgramFormNEW::reject() {
-    unload();
+    // The close box and Escape; a refused close leaves the window shown.
+    if (!portBusy())
+        unload();
 }
 
 void ProgramFormNEW::setVrefVeVisible(bool visible) {
@@ -559,6 +562,8 @@ void ProgramFormNEW::on_CmdProgHV_clicked() {
 
 void ProgramFormNEW::on_ExitCommand_clicked() {
     guarded([this] {
+        if (portBusy())
+            return;
         mv().CurrentCustomer = platform::getSetting(QStringLiteral("Settings"),
                                                     QStringLiteral("Customer"));
         unload();

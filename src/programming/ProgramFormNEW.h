@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -13,9 +14,15 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+namespace platform {
+class CommPort;
+} // namespace platform
+
 namespace programming {
 
+class BootOperations;
 class HatchShape;
+class HvColumn;
 class OptionBox;
 
 // "Program Device": the programming window. Its left column programs the
@@ -41,6 +48,17 @@ public:
     // that was only hidden stays loaded for the next device job.
     void unload();
     bool unloaded() const { return m_unloaded; }
+
+    // True while a programming run uses the port. Its waits let window
+    // events run; meanwhile no press may take the port or the window from
+    // under it: EXIT and the close box are refused.
+    bool portBusy() const { return m_portBusy; }
+
+    // Step 1.6 of a run on a splitter box: reaches the HV module on MSComm1,
+    // erases and programs its FLASH and starts its application as CheckFlashHV
+    // and CheckRunHV say. After a failed connection the run is over (port
+    // closed, EXIT enabled).
+    void HvModulePhase();
 
 public slots:
     void reject() override;
@@ -75,6 +93,9 @@ private:
     void loadParameterListing();
     void setVrefVeVisible(bool visible);
     void warnSelect(const QString& what);
+    // One step of the run: its result label, the bootloader operation on
+    // MSComm1, PASS or FAIL by OperationOK. Defined by the programming run.
+    void RunStep(QLabel& label, void (BootOperations::*operation)());
 
     // Window-level values of the programming run and the displays.
     std::int16_t ControllerTouched = 0;
@@ -82,6 +103,7 @@ private:
     std::int16_t AnimStep = 0;
 
     FileParControl FileParCtrl1;
+    std::unique_ptr<platform::CommPort> MSComm1;
 
     QLabel* Image1;
     QLabel* Image2;
@@ -137,6 +159,9 @@ private:
     QTimer* Timer3;
 
     bool m_unloaded = false;
+    bool m_portBusy = false;
+
+    friend class HvColumn;
 };
 
 } // namespace programming
