@@ -8,6 +8,7 @@
 #include "ProgramFolder.h"
 #include "RuntimeError.h"
 #include "SRecords.h"
+#include "ScaledClock.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
 #include "SharedNames.h"
@@ -25,17 +26,7 @@ using platform::RuntimeError;
 
 namespace {
 
-// Steady time running Scale times faster: the limits of several seconds pass
-// in a fraction of that, while the line keeps its real pace.
-class FastClock : public platform::Clock {
-public:
-    static constexpr double Scale = 20;
-    double now() const override { return m_steady.now() * Scale; }
-    void sleepMs(int ms) override { m_steady.sleepMs(static_cast<int>(ms / Scale)); }
-
-private:
-    platform::SteadyClock m_steady;
-};
+using FastClock = ScaledClock<20>;
 
 QByteArray concatenated(const QByteArray& listing) {
     QByteArray bytes;
