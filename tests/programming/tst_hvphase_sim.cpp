@@ -233,8 +233,9 @@ void TestHvPhaseSim::waitsOnTheWire() {
     constexpr double Late = 1.0;
     for (const Gap& g : gaps) {
         const double gap = g.to - g.from;
-        QVERIFY2(gap >= g.wait - Early && gap <= g.wait + Late,
-                 qPrintable(QStringLiteral("%1: %2 s, expected %3 s").arg(g.what).arg(gap).arg(g.wait)));
+        QVERIFY2(
+            gap >= g.wait - Early && gap <= g.wait + Late,
+            qPrintable(QStringLiteral("%1: %2 s, expected %3 s").arg(g.what).arg(gap).arg(g.wait)));
     }
     QCOMPARE(words.mid(0, 5), (QStringList{"CR", "y", "2", "CR", "w"}));
     QCOMPARE(words.last(), "z");
@@ -254,8 +255,9 @@ void TestHvPhaseSim::noBanner_data() {
     QTest::newRow("boot code not configured")
         << HvModuleSim::DefaultMenu << false
         << QStringList{"The product code HvBootCode is not configured: setting \"HvBootCode\" in "
-                       "section \"Codes\" of $INI must hold six decimal digits.\nWindow 999 is not written; the "
-                           "work goes on without it.",
+                       "section \"Codes\" of $INI must hold six decimal digits.\nWindow 999 is not "
+                       "written; the "
+                       "work goes on without it.",
                        HvModuleError};
 }
 
@@ -344,25 +346,27 @@ void TestHvPhaseSim::hvSteps_data() {
     QTest::addColumn<bool>("run");
     QTest::addColumn<QString>("before"); // both labels before the phase
     QTest::addColumn<QByteArray>("eraseAnswer");
-    QTest::addColumn<QString>("sent");   // after the CR at 38400
+    QTest::addColumn<QString>("sent");    // after the CR at 38400
     QTest::addColumn<QString>("results"); // erase, program afterwards
     QTest::addColumn<QStringList>("messages");
 
     const QString all = "w S* z";
-    QTest::newRow("erase, program, start") << true << true << "Esito" << QByteArray("*") << all
-                                           << "PASS PASS" << QStringList();
+    QTest::newRow("erase, program, start")
+        << true << true << "Esito" << QByteArray("*") << all << "PASS PASS" << QStringList();
     QTest::newRow("only CheckFlashHV ticked")
-        << true << false << "Esito" << QByteArray("*") << "w S*" << "PASS PASS" << QStringList();
-    QTest::newRow("only CheckRunHV ticked")
-        << false << true << "Esito" << QByteArray("*") << "z" << "Esito Esito" << QStringList();
+        << true << false << "Esito" << QByteArray("*") << "w S*"
+        << "PASS PASS" << QStringList();
+    QTest::newRow("only CheckRunHV ticked") << false << true << "Esito" << QByteArray("*") << "z"
+                                            << "Esito Esito" << QStringList();
     QTest::newRow("erase FAIL refuses the start")
         << true << true << "Esito" << QByteArray("Flash erase failed\r\n? ") << "w"
         << "FAIL Esito" << QStringList{"Flash erase error", RunRefused};
     QTest::newRow("labels of an earlier run: PASS")
-        << true << true << "PASS" << QByteArray("*") << "z" << "PASS PASS" << QStringList();
+        << true << true << "PASS" << QByteArray("*") << "z"
+        << "PASS PASS" << QStringList();
     QTest::newRow("labels of an earlier run: FAIL")
-        << true << true << "FAIL" << QByteArray("*") << "" << "FAIL FAIL"
-        << QStringList{RunRefused};
+        << true << true << "FAIL" << QByteArray("*") << ""
+        << "FAIL FAIL" << QStringList{RunRefused};
 }
 
 // The HV steps after a connection at 38400 baud, as the check boxes and the
@@ -389,7 +393,8 @@ void TestHvPhaseSim::hvSteps() {
 
     QString expected = "CR@9600 y@9600 2@9600 CR@38400";
     if (!sent.isEmpty())
-        expected += " " + QString(sent).replace("S*", recordsAt(s->listing, 38400))
+        expected += " " + QString(sent)
+                              .replace("S*", recordsAt(s->listing, 38400))
                               .replace("w", "w@38400")
                               .replace("z", "z@38400");
     QCOMPARE(s->hv.dialogue(), expected);
@@ -417,8 +422,8 @@ void TestHvPhaseSim::refusedCpuStartStillConnects() {
     s->cpu.setRunning(BootloaderSim::Running::Bootloader);
     QVERIFY(s->connection.run());
     QTRY_VERIFY(s->hv.applicationRunning());
-    QCOMPARE(s->hv.dialogue(), "CR@9600 y@9600 2@9600 CR@38400 w@38400 " +
-                                   recordsAt(s->listing, 38400) + " z@38400");
+    QCOMPARE(s->hv.dialogue(),
+             "CR@9600 y@9600 2@9600 CR@38400 w@38400 " + recordsAt(s->listing, 38400) + " z@38400");
     QVERIFY(s->flashIsListing());
     // The controller's bootloader heard nothing of it.
     QCOMPARE(s->cpu.dialogue(), QString());

@@ -84,8 +84,8 @@ struct WindowRig : HvPhaseRig {
             const QLineEdit& text = status();
             if (text.text() == displays::ConnectingHv) {
                 seen.faultWhileConnecting = flag("HvFault") != 0;
-                seen.yellowConnecting |= text.font().bold() &&
-                                         text.palette().color(QPalette::Base) == displays::Yellow;
+                seen.yellowConnecting |=
+                    text.font().bold() && text.palette().color(QPalette::Base) == displays::Yellow;
                 if (!pressed) {
                     pressed = true;
                     child<QPushButton>("ExitCommand").click();
