@@ -21,8 +21,6 @@ using namespace programminglimits;
 
 namespace {
 
-const QString NewBanner = QStringLiteral("NEW Bootloader");
-const QString KaldenBanner = QStringLiteral("KALDEN Bootloader");
 // The caption takes this many characters after the banner's length.
 constexpr int CaptionTail = 4;
 const QByteArray Cr = QByteArrayLiteral("\r");
@@ -37,10 +35,6 @@ constexpr std::int16_t PresenceWindow = 0;
 constexpr std::int16_t AddressWindow = 503;
 constexpr std::int16_t GuardWindow = 506;
 constexpr std::int16_t UnlockWindow = 999;
-
-bool holdsBanner(const QString& text) {
-    return text.contains(NewBanner) || text.contains(KaldenBanner);
-}
 
 // The answer as the operator can read it: control characters by their codes.
 QString shownAnswer(const QString& answer) {
@@ -85,6 +79,10 @@ bool spans(double from, double to, int ms) {
 } // namespace
 
 BootDisplay::~BootDisplay() = default;
+
+bool holdsBanner(const QString& answer) {
+    return answer.contains(NewBanner) || answer.contains(KaldenBanner);
+}
 
 QString bootCaption(const QString& answer) {
     qsizetype at = answer.indexOf(KaldenBanner.front());

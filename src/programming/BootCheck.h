@@ -14,6 +14,12 @@ namespace programming {
 // Sent while the operator powers the target on: the bootloader that catches
 // it stays in charge instead of starting the application.
 inline const QByteArray BreakInSequence = QByteArrayLiteral("\x99\xB5\x12\x5C");
+// The bootloader's banners; an answer holds one when either occurs in it
+// exactly, letter case included.
+inline const QString NewBanner = QStringLiteral("NEW Bootloader");
+inline const QString KaldenBanner = QStringLiteral("KALDEN Bootloader");
+bool holdsBanner(const QString& answer);
+
 // Shown during the break-in.
 inline const QString PowerOnCaption = QStringLiteral("POWER ON TARGET");
 

@@ -15,6 +15,17 @@ inline const QColor Green(0x00, 0xFF, 0x00);
 inline const QColor Red(0xFF, 0x00, 0x00);
 inline const QColor Yellow(0xFF, 0xFF, 0x00);
 
+// A result label's captions: before its step ran, while it runs, after it.
+inline const QString NotRun = QStringLiteral("Esito");
+inline const QString Running = QStringLiteral("RUN");
+inline const QString Pass = QStringLiteral("PASS");
+inline const QString Fail = QStringLiteral("FAIL");
+
+// The status texts' design text, shown while an application runs.
+inline const QString ApplicationRunning = QStringLiteral("APPLICATION RUNNING....");
+// The progress label once an application was started.
+inline const QString ApplicationStarted = QStringLiteral("Application running...");
+
 // A path of at most this many characters is shown in full; a longer one as
 // "..." and its last this many characters.
 inline constexpr int PathShown = 50;

@@ -43,7 +43,6 @@ constexpr int AnimationMs = 250;
 constexpr int HvBlinkMs = 500;
 
 const QString WarningTitle = QStringLiteral("Warning");
-const QString DesignStatus = QStringLiteral("APPLICATION RUNNING....");
 const QString DesignOperation = QStringLiteral("Operation:...");
 
 const QString ParameterFilter = QStringLiteral("Parameter Listing [*.txt]|*.txt");
@@ -76,7 +75,7 @@ QLabel* makePanel(QWidget* parent, const QString& name, const QString& accessibl
 
 // A result label: "Esito" until its step runs, hidden until then.
 QLabel* makeResult(QWidget* parent, const QString& name, const QString& step) {
-    QLabel* label = named(new QLabel(QStringLiteral("Esito"), parent), name, step + " result");
+    QLabel* label = named(new QLabel(displays::NotRun, parent), name, step + " result");
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
@@ -115,7 +114,7 @@ QProgressBar* makeBar(QWidget* parent, const QString& name, const QString& acces
 // A blinking status text, hidden until the run shows it.
 QLineEdit* makeStatus(QWidget* parent, const QString& name, const QString& accessible) {
     QLineEdit* text = makeDisplay(parent, name, accessible);
-    text->setText(DesignStatus);
+    text->setText(displays::ApplicationRunning);
     text->setAlignment(Qt::AlignCenter);
     text->hide();
     return text;

@@ -24,7 +24,9 @@ class CommPort;
 
 namespace programming {
 
+class BootOperations;
 class HatchShape;
+class HvColumn;
 class OptionBox;
 
 // "Program Device": the programming window. Its left column programs the
@@ -56,6 +58,12 @@ public:
     // port or the window from under them: OK, LOG, START, EXIT and the close
     // box are refused.
     bool portBusy() const { return m_portBusy; }
+
+    // Step 1.6 of a run on a splitter box: reaches the HV module on MSComm1,
+    // erases and programs its FLASH and starts its application as CheckFlashHV
+    // and CheckRunHV say. After a failed connection the run is over (port
+    // closed, EXIT enabled).
+    void HvModulePhase();
 
 public slots:
     void reject() override;
@@ -190,14 +198,14 @@ private:
     // The closing: a controller the run never touched leaves its bootloader.
     void leaveBootloader();
     void sendLeaveCommand();
-    // The HV module phase, at the end of a splitter box run (ProgramFormHv.cpp).
-    void HvModulePhase();
 
     platform::SerialCommPort MSComm1;
     OperationBar m_cpuBar;
     OperationBar m_hvBar;
     BootOperations Boot{MSComm1, m_cpuBar, m_hvBar, FileParCtrl1};
     bool MonitorUsed = false;
+
+    friend class HvColumn;
 };
 
 } // namespace programming

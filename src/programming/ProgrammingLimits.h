@@ -57,4 +57,18 @@ inline constexpr int MonitorProbeThirdChars = 13;
 // The leave command crosses the line before the port is closed or set to
 // another speed (closing puts the device's earlier settings back at once).
 inline constexpr int LeaveCommandSettleMs = 20;
+
+// HV module phase; every wait lets window events run.
+// After the port was closed, before it opens again for the HV module.
+inline constexpr int HvBeforeReopenMs = 9000;
+// After the port opened at 9600 baud.
+inline constexpr int HvAfterOpenMs = 2000;
+// After the boot code was written, and after the CR that wakes the bootloader.
+inline constexpr int HvAfterBootCodeMs = 1000;
+inline constexpr int HvAfterCrMs = 1000;
+// After the speed menu's prompt, and after the move to 38400 baud.
+inline constexpr int HvAfterSpeedMenuMs = 2000;
+inline constexpr int HvAfterSpeedChangeMs = 2000;
+// After the HV FLASH erase.
+inline constexpr int HvAfterEraseMs = 3000;
 } // namespace programminglimits

@@ -5,7 +5,7 @@
 // are real.
 #include "BootOpsFixture.h"
 #include "BootloaderSim.h"
-#include "FastClock.h"
+#include "ScaledClock.h"
 #include "ListingFixture.h"
 #include "ModuleValues.h"
 #include "ProgramDisplays.h"
@@ -553,7 +553,11 @@ void TestProgramRunSim::secondStartDuringRun() {
     mv().DeviceModel = models::SplitterBox;
     platform::saveSetting("Settings", "ProgramHV", "/hv/module.s19");
     r.boot.loader().setFlashEraseAnswer("*", 300);
+    platform::saveSetting("Codes", "HvBootCode", "123456");
     r.open({true, false, true});
+    // No HV module sits behind this line: the phase that follows the CPU
+    // steps cannot reach one.
+    r.env.dialogs.expectMsg(QStringLiteral("HV Module Error\r\nImpossible to enter in Boot mode"));
     bool tried = false;
     QTimer::singleShot(100, r.form.get(), [&] {
         r.child<QCheckBox>("CheckRunHV").click();

@@ -124,7 +124,19 @@ void BootloaderSim::setLinePacing(bool on) {
     m_sim.setPacing(on);
 }
 
+void BootloaderSim::setDialogueTap(std::function<bool(const QByteArray&)> tap) {
+    std::lock_guard lock(m_mutex);
+    m_tap = std::move(tap);
+}
+
 void BootloaderSim::hear(const QByteArray& text) {
+    std::function<bool(const QByteArray&)> tap;
+    {
+        std::lock_guard lock(m_mutex);
+        tap = m_tap;
+    }
+    if (tap && tap(text))
+        return;
     const int baud = m_sim.programBaudRate(); // heard at speed, so the line's speed too
     const double arrived = steadyNow();
     QList<Timed> due;

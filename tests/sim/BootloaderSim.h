@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <mutex>
 
 // A simulated controller with its bootloader, on a ControllerSim's line. The
@@ -84,6 +85,12 @@ public:
     // its answer reaches the program one character time later.
     void setLinePacing(bool on);
 
+    // Another device on the same line (behind a splitter box): the text heard
+    // beside windows goes first to `tap`, on the simulator's thread without
+    // the lock; what it takes (returns true for) the controller does not
+    // hear. nullptr removes it.
+    void setDialogueTap(std::function<bool(const QByteArray& text)> tap);
+
     // Every byte heard outside window frames, each with the speed it came
     // at: "CR@9600 y@9600 2@9600 CR@38400"; a whole break-in sequence is one
     // "BREAK", other unprintable bytes are "<hex>".
@@ -123,6 +130,7 @@ private:
     int m_vanishAfter = -1;
     bool m_pacing = false;
     double m_heardUntil = 0; // pacing: when the last character heard had crossed the line
+    std::function<bool(const QByteArray&)> m_tap;
 
     FlashLoader m_loader;
 

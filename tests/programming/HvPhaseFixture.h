@@ -1,0 +1,66 @@
+#pragma once
+
+#include "BootOperations.h"
+#include "BootloaderSim.h"
+#include "HvConnection.h"
+#include "HvModuleSim.h"
+#include "ModuleValues.h"
+#include "ProgramDisplays.h"
+#include "RuntimeError.h"
+#include "SRecords.h"
+#include "ScaledClock.h"
+#include "SerialCommPort.h"
+#include "Settings.h"
+#include "SharedNames.h"
+#include "TestEnvironment.h"
+
+#include <QMap>
+
+// The HV module phase's surroundings against the simulated line: a controller
+// whose application runs, the HV module behind the splitter box, the port
+// COM1 open at the controller's bootloader link as the run leaves it, the
+// boot code configured, and a clock on which the phase's 20 s pass in 2.
+struct HvPhaseRig {
+    static constexpr char BootCode[] = "482915";
+    static constexpr int Address = 7;
+
+    TestEnvironment env;
+    ScaledClock<10> clock;
+    BootloaderSim cpu;
+    HvModuleSim hv{cpu, BootCode};
+    platform::SerialCommPort port;
+    // The HV program listing: 96 bytes at 0x2000 in records of 32.
+    QByteArray listing = srec::listing(QByteArray("HV-FIRMWARE-").repeated(8), 0x2000);
+
+    HvPhaseRig() {
+        platform::setClock(&clock);
+        platform::saveSetting("Ports", "COM1", cpu.sim().devicePath());
+        platform::saveSetting("Codes", "HvBootCode", BootCode);
+        cpu.setRunning(BootloaderSim::Running::Application);
+        cpu.sim().setAddress(Address);
+        mv().DeviceAddress = Address;
+        mv().PortNumber = "1";
+        mv().DeviceModel = models::SplitterBox;
+        mv().ProgramHVFile = env.writeProgramFile("hv.s19", listing);
+        port.setCommPort(1);
+        port.setHandshaking(platform::Handshaking::XOnXOff);
+        port.setSettings(lines::Fast);
+        port.setPortOpen(true);
+    }
+    ~HvPhaseRig() { platform::setClock(nullptr); }
+
+    // Whether the next user could have port COM1: the phase released it.
+    static bool portFree() {
+        platform::SerialCommPort next;
+        next.setCommPort(1);
+        try {
+            next.setPortOpen(true);
+            return true;
+        } catch (const platform::RuntimeError&) {
+            return false;
+        }
+    }
+
+    // Whether the HV FLASH holds exactly what the listing says.
+    bool flashIsListing() { return hv.loader().flash() == srec::memoryOf(listing); }
+};
