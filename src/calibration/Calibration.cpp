@@ -165,8 +165,7 @@ bool Calibration::load() {
         showNames();
         return true;
     } catch (const platform::RuntimeError& error) {
-        qWarning("Calibration import ended: %s", qPrintable(error.message()));
-        platform::MsgBox(ImportFailed, platform::MsgStyle::Critical);
+        platform::MsgBox(ImportFailed, platform::MsgStyle::Critical, QString(), error.message());
         unload();
         return false;
     }

@@ -313,6 +313,8 @@ void TestCalibrationWindow::loadFailures() {
     m_env->dialogs.expectMsg(ImportFailed);
     QCOMPARE(showCalibration(m_parTxt, nullptr), CalibrationOutcome::LoadFailed);
     QCOMPARE(m_env->dialogs.shown().last().style, 16);
+    // What stopped the import stands beneath the fixed text.
+    QVERIFY(!m_env->dialogs.shown().last().informative.isEmpty());
     QCOMPARE(mv().CalibAborted, std::uint8_t(0));
 }
 
