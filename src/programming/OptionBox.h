@@ -1,22 +1,35 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QScopedValueRollback>
 
 namespace programming {
 
-// An option check box of the programming window. Setting its value from code
-// runs its Click (the `clicked` signal) just as an operator's click does, but
-// only when the value changes; also while the box is disabled.
+// An option check box of the programming window. Every change of its value
+// runs its Click (the `clicked` signal) just as an operator's click does:
+// a value set from code, and a tick given through the accessibility
+// interface (a screen reader's or a test robot's toggle, which changes the
+// value without a click). Setting the value it already has runs nothing.
 class OptionBox : public QCheckBox {
 public:
-    OptionBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
-
-    void setValue(bool ticked) {
-        if (isChecked() == ticked)
-            return;
-        setChecked(ticked);
-        emit clicked(ticked);
+    OptionBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+        connect(this, &QAbstractButton::toggled, this, [this](bool ticked) {
+            if (!m_clicking)
+                emit clicked(ticked);
+        });
     }
+
+    void setValue(bool ticked) { setChecked(ticked); }
+
+protected:
+    // A click changes the value here and then sends `clicked` itself.
+    void nextCheckState() override {
+        const QScopedValueRollback<bool> clicking(m_clicking, true);
+        QCheckBox::nextCheckState();
+    }
+
+private:
+    bool m_clicking = false;
 };
 
 } // namespace programming

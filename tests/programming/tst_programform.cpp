@@ -15,6 +15,7 @@
 #include "TestEnvironment.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -105,6 +106,8 @@ private slots:
     void hvBoxesHoldRunAppl_data();
     void hvBoxesHoldRunAppl();
     void clearingRunApplEnablesStart();
+    void accessibleToggleClicks_data();
+    void accessibleToggleClicks();
     void newListingReloads();
     void cancelKeepsPath_data();
     void cancelKeepsPath();
@@ -325,12 +328,49 @@ void TestProgramForm::clearingRunApplEnablesStart() {
     FormRig r;
     r.load();
     QCheckBox& run = r.box("CheckRunAppl");
-    run.setChecked(true); // as it stood; no Click
+    {
+        const QSignalBlocker asItStood(run); // no Click
+        run.setChecked(true);
+    }
     QVERIFY(!r.startEnabled());
     QTest::mouseClick(&run, Qt::LeftButton, {}, QPoint(run.height() / 2, run.height() / 2));
     QVERIFY(!run.isChecked());
     QVERIFY(r.startEnabled());
     QCOMPARE(stored("CRAppl"), QString("0"));
+}
+
+void TestProgramForm::accessibleToggleClicks_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("CheckFlash") << "CheckFlash" << "CFEP";
+    QTest::newRow("CheckEeprom") << "CheckEeprom" << "CEEP";
+    QTest::newRow("CheckRunAppl") << "CheckRunAppl" << "CRAppl";
+    QTest::newRow("CheckFlashHV") << "CheckFlashHV" << "CFEPHV";
+    QTest::newRow("CheckRunHV") << "CheckRunHV" << "CRApplHV";
+}
+
+// A screen reader or a test robot ticks a box through its accessible toggle,
+// which changes the value without a click: the box's Click runs all the same.
+void TestProgramForm::accessibleToggleClicks() {
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    storeAll({"Program=/cpu/program.s19", "Parameter=$A", "ProgramHV=/hv/module.s19"},
+             r.env.writeProgramFile("a.txt", ListingA));
+    r.load();
+    QVERIFY(!r.startEnabled());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&r.box(box));
+    QVERIFY(iface && iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+
+    QVERIFY(r.box(box).isChecked());
+    QVERIFY(r.startEnabled());
+    QCOMPARE(stored(key), QString("1"));
+    QVERIFY(r.env.dialogs.shown().isEmpty());
 }
 
 void TestProgramForm::newListingReloads() {
