@@ -67,10 +67,12 @@ QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, in
     return frame;
 }
 
-QLabel* makeNameLabel(QWidget* parent, const char* name, const QString& accessibleName) {
+// Screen readers read the file name shown as the label's name, and what it
+// is as its description.
+QLabel* makeNameLabel(QWidget* parent, const char* name, const QString& purpose) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setAccessibleName(accessibleName);
+    label->setAccessibleDescription(purpose);
     platform::setTwipsGeometry(*label, 240, 360, 3735, 255);
     return label;
 }

@@ -61,13 +61,24 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     return named(new QLabel(text, parent), name, text.trimmed());
 }
 
+// A label whose caption changes while the window is open: screen readers take
+// the caption itself as its name, so they read what the operator sees, and
+// what the label is for as its description.
+QLabel* makeCaption(QWidget* parent, const QString& name, const QString& text,
+                    const QString& purpose) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAccessibleDescription(purpose);
+    return label;
+}
+
 QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption) {
     return named(new QGroupBox(caption, parent), name, caption);
 }
 
 // A 3D panel with its caption in the middle.
-QLabel* makePanel(QWidget* parent, const QString& name, const QString& accessible) {
-    QLabel* panel = named(new QLabel(parent), name, accessible);
+QLabel* makePanel(QWidget* parent, const QString& name, const QString& purpose) {
+    QLabel* panel = makeCaption(parent, name, QString(), purpose);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
     return panel;
@@ -75,7 +86,7 @@ QLabel* makePanel(QWidget* parent, const QString& name, const QString& accessibl
 
 // A result label: "Esito" until its step runs, hidden until then.
 QLabel* makeResult(QWidget* parent, const QString& name, const QString& step) {
-    QLabel* label = named(new QLabel(displays::NotRun, parent), name, step + " result");
+    QLabel* label = makeCaption(parent, name, displays::NotRun, step + " result");
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
@@ -252,7 +263,7 @@ void ProgramFormNEW::buildCpuColumn() {
     CheckRunAppl->setToolTip(QStringLiteral("Check to run the Application"));
     platform::setTwipsGeometry(*CheckRunAppl, 240, 4860, 5700, 300);
 
-    Operation = makeLabel(this, "Operation", DesignOperation);
+    Operation = makeCaption(this, "Operation", DesignOperation, QStringLiteral("Operation"));
     platform::setTwipsGeometry(*Operation, 120, 5250, 5940, 285);
     PBarOperation = makeBar(this, "PBarOperation", QStringLiteral("Operation progress"));
     platform::setTwipsGeometry(*PBarOperation, 120, 5580, 5940, 300);
@@ -303,7 +314,8 @@ void ProgramFormNEW::buildHvColumn() {
                             QStringLiteral("RUN HV Application after program"));
     platform::setTwipsGeometry(*CheckRunHV, 240, 2460, 5385, 300);
 
-    OperationHV = makeLabel(Frame2, "OperationHV", DesignOperation);
+    OperationHV =
+        makeCaption(Frame2, "OperationHV", DesignOperation, QStringLiteral("HV operation"));
     platform::setTwipsGeometry(*OperationHV, 120, 2850, 5625, 285);
     PBarOperationHV = makeBar(Frame2, "PBarOperationHV", QStringLiteral("HV operation progress"));
     platform::setTwipsGeometry(*PBarOperationHV, 120, 3180, 5625, 300);

@@ -189,6 +189,12 @@ void TestCalibrationWindow::import() {
     const QString proposed = m_env->programFolder() + "/pump_A123.txt";
     QCOMPARE(child<QLabel>(window, "Label1").text(), "..." + proposed.right(LabelChars));
     QCOMPARE(child<QLabel>(window, "Label2").text(), "..." + mv().ParameterFile.right(LabelChars));
+    // Screen readers read the names shown.
+    for (const char* label : {"Label1", "Label2"}) {
+        QLabel& shown = child<QLabel>(window, label);
+        QCOMPARE(QAccessible::queryAccessibleInterface(&shown)->text(QAccessible::Name),
+                 shown.text());
+    }
 }
 
 void TestCalibrationWindow::panels_data() {

@@ -103,6 +103,8 @@ private slots:
     void pathDisplay();
     void portCaption_data();
     void portCaption();
+    void captionsReachScreenReaders_data();
+    void captionsReachScreenReaders();
     void hvBoxesHoldRunAppl_data();
     void hvBoxesHoldRunAppl();
     void clearingRunApplEnablesStart();
@@ -289,6 +291,38 @@ void TestProgramForm::portCaption() {
     r.load();
     QCOMPARE(r.child<QLabel>("ComPort").text(), caption);
     QCOMPARE(mv().PortNumber, QString("2"));
+}
+
+// Captions that change while the window is open reach screen readers as
+// they stand, with what each is for beside them.
+void TestProgramForm::captionsReachScreenReaders_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("purpose");
+    QTest::newRow("port") << "ComPort" << "" << "Port";
+    QTest::newRow("FLASH erase result") << "EsitoFlashErase" << "PASS" << "FLASH Erase result";
+    QTest::newRow("EEPROM result") << "EsitoEEpromProgramMonitor" << "FAIL"
+                                   << "EEPROM Program through MONITOR MODE result";
+    QTest::newRow("operation") << "Operation" << "Eeprom Verify in progress..."
+                               << "Operation";
+    QTest::newRow("HV port") << "ComPortHV" << "Com1  (38400,N,8,1)" << "HV Port";
+}
+
+void TestProgramForm::captionsReachScreenReaders() {
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    QFETCH(QString, purpose);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    r.load();
+    QLabel& shown = r.child<QLabel>(label);
+    if (!caption.isEmpty())
+        shown.setText(caption);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&shown);
+    QVERIFY(a);
+    QVERIFY(!shown.text().isEmpty());
+    QCOMPARE(a->text(QAccessible::Name), shown.text());
+    QCOMPARE(a->text(QAccessible::Description), purpose);
 }
 
 void TestProgramForm::hvBoxesHoldRunAppl_data() {
@@ -608,7 +642,10 @@ void TestProgramForm::layoutAndNames() {
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || w->parentWidget() == face || w->isHidden())
             continue;
-        QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        // A screen reader names each control; an empty caption still says what it is for.
+        const QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(a && !(a->text(QAccessible::Name) + a->text(QAccessible::Description)).isEmpty(),
+                 qPrintable(w->objectName()));
         if (w != &hvColumn || model == models::SplitterBox)
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
                      qPrintable(w->objectName()));
