@@ -25,9 +25,12 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     return label;
 }
 
-// A 3D panel showing a text in its middle.
-QLabel* makePanel(QWidget* parent, const QString& name) {
+// A 3D panel showing a text in its middle. Screen readers read the text as
+// its name, and what it shows (the caption above it) as its description,
+// which is all they have while the panel is still empty.
+QLabel* makePanel(QWidget* parent, const QString& name, const QString& purpose) {
     QLabel* panel = makeLabel(parent, name, QString());
+    panel->setAccessibleDescription(purpose);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
     return panel;
@@ -58,13 +61,13 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
 
     LabelType = makeLabel(SSPanel1, "LabelType", QStringLiteral("Bootloader Type:"));
     platform::setTwipsGeometry(*LabelType, 240, 120, 1335, 255);
-    SSBootType = makePanel(SSPanel1, "SSBootType");
+    SSBootType = makePanel(SSPanel1, "SSBootType", QStringLiteral("Bootloader Type"));
     platform::setTwipsGeometry(*SSBootType, 240, 360, 5295, 615);
     LabelProtocol = makeLabel(SSPanel1, "LabelProtocol", QStringLiteral("Communication Protocol:"));
     platform::setTwipsGeometry(*LabelProtocol, 240, 1080, 1935, 255);
     platform::fitCaption(*LabelType);
     platform::fitCaption(*LabelProtocol);
-    SSComPort = makePanel(SSPanel1, "SSComPort");
+    SSComPort = makePanel(SSPanel1, "SSComPort", QStringLiteral("Communication Protocol"));
     platform::setTwipsGeometry(*SSComPort, 240, 1320, 5295, 735);
 
     ProgressBarComm = new QProgressBar(SSComPort);

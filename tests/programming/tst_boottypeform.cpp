@@ -276,6 +276,11 @@ void TestBootTypeForm::reachedByScreenReaders() {
              QString("Check Bootloader Type"));
     const QStringList unnamed = unnamedInWindow(form);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    // The result panels say what they show while still empty.
+    for (const char* name : {"SSBootType", "SSComPort"}) {
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&m_check->label(name));
+        QVERIFY2(!panel->text(QAccessible::Description).isEmpty(), name);
+    }
 }
 
 void TestBootTypeForm::logoRule_data() {
