@@ -163,13 +163,16 @@ void BootTypeForm::setBreakInCaption(const QString& caption) {
 }
 
 void BootTypeForm::setBreakInCount(int counter) {
-    // A progress bar repaints itself at once on a large enough step: the
-    // count-down shows only when the check has it painted.
-    ProgressBarComm->setUpdatesEnabled(false);
-    ProgressBarComm->setValue(counter);
+    // The bar takes the count when it is painted: each value it takes
+    // repaints it at once on a large enough step and tells screen readers,
+    // both more than the break-in's period affords every cycle.
+    m_breakInCount = counter;
 }
 
 void BootTypeForm::paintBreakIn() {
+    // One paint, now: the bar's own repaint on a large step would be a second.
+    ProgressBarComm->setUpdatesEnabled(false);
+    ProgressBarComm->setValue(m_breakInCount);
     ProgressBarComm->setUpdatesEnabled(true);
     ProgressBarComm->repaint();
 }

@@ -59,6 +59,8 @@ private:
     std::unique_ptr<platform::CommPort> MSComm1;
     BootCheck m_check;
     bool m_checking = false;
+    // The break-in's count-down, shown on the bar when it is painted.
+    int m_breakInCount = 0;
 };
 
 // The device job's bootloader check: loads the window over the main window

@@ -417,9 +417,13 @@ void TestBootTypeForm::silentController() {
     QVERIFY(near(c.clock.now() - c.sent.last().time, 0.020 + 3.0 + 3.0 + 1.0 + 3.0, 0.005));
 
     QVERIFY(breakInShown);
-    QCOMPARE(bar.size(), 500);
+    // The bar takes the count as it is painted, about every 100 ms: from 500
+    // down to 1, never up.
+    QVERIFY2(bar.size() > 90 && bar.size() < 110, qPrintable(QString::number(bar.size())));
     QCOMPARE(bar.first().first().toInt(), 500);
     QCOMPARE(bar.last().first().toInt(), 1);
+    for (qsizetype i = 1; i < bar.size(); ++i)
+        QVERIFY(bar[i].first().toInt() < bar[i - 1].first().toInt());
     QVERIFY(c.label("LabelComm").isHidden());
     QVERIFY(c.child<QProgressBar>("ProgressBarComm").isHidden());
     QCOMPARE(mv().BootType, QString());
