@@ -1,7 +1,7 @@
 // A FLASH download of a 64 KiB listing against the simulated bootloader on a
 // line paced at 38400 baud: its time against the line's bound (every
 // character sent and received, 10 bits each) and its CPU time against its
-// wall time.
+// wall time, and where the time per record beyond the line goes.
 #include "BootOperations.h"
 #include "BootloaderSim.h"
 #include "Clock.h"
@@ -33,6 +33,52 @@ struct QuietDisplay : programming::OperationDisplay {
     void setLabel(const QString&) override {}
     void yield() override { platform::yieldOnce(); }
 };
+
+// The serial layer with the time each output began and ended, and for each
+// input when the program first saw its characters waiting and when the
+// input returned them.
+struct TimedPort : platform::SerialCommPort {
+    std::vector<double> outputs;
+    std::vector<double> outputsDone;
+    std::vector<double> arrivals;
+    std::vector<double> inputs;
+
+    void output(const QByteArray& bytes) override {
+        outputs.push_back(platform::clock().now());
+        SerialCommPort::output(bytes);
+        outputsDone.push_back(platform::clock().now());
+        seen = 0;
+    }
+    int inBufferCount() override {
+        const int count = SerialCommPort::inBufferCount();
+        if (count > 0 && seen == 0)
+            seen = platform::clock().now();
+        return count;
+    }
+    bool waitForInput(int ms) override {
+        const bool some = SerialCommPort::waitForInput(ms);
+        if (some && seen == 0)
+            seen = platform::clock().now();
+        return some;
+    }
+    QByteArray input() override {
+        QByteArray bytes = SerialCommPort::input();
+        inputs.push_back(platform::clock().now());
+        arrivals.push_back(seen == 0 ? inputs.back() : seen);
+        seen = 0;
+        return bytes;
+    }
+
+private:
+    double seen = 0;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // The FLASH download writes no parameters.
 struct NoImage : programming::ParameterImage {
@@ -67,7 +113,7 @@ int main(int argc, char** argv) {
         return 1;
     file.close();
 
-    platform::SerialCommPort port;
+    TimedPort port;
     port.setCommPort(1);
     port.setHandshaking(platform::Handshaking::XOnXOff);
     port.setSettings(QStringLiteral("38400,N,8,1"));
@@ -101,26 +147,51 @@ int main(int argc, char** argv) {
     std::printf("wall %.3f s against the line's bound %.3f s (%lld characters): %+.2f %% "
                 "(goal within 1 %%)\n",
                 usedWall, bound, static_cast<long long>(chars), 100.0 * (usedWall - bound) / bound);
-    // Per record, the time beyond its characters: from one record's arrival
-    // at the simulator to the next, less the record and its answer. The
-    // median shows the steady cost when the machine is busy with other work.
+    // Per data record, the time beyond its characters and its answer, from
+    // the program's output of one record to its output of the next, in four
+    // legs: the record crossing to the simulator (the pseudo-terminal and the
+    // simulator's thread waking); the simulator answering later than the
+    // paced line would (the record's and the answer's characters); the answer
+    // crossing back until the program has read it; the program sending the
+    // next record. The medians show the steady cost on a busy machine.
     const QList<ControllerSim::Received> heard = boot.sim().transcript();
-    std::vector<double> extra;
-    qsizetype at = 1; // after the erase command
-    for (qsizetype k = 0; k + 1 < items.size() && at + items[k].size() < heard.size(); ++k) {
-        const qsizetype next = at + items[k].size();
-        if (k > 0)
-            extra.push_back((heard[next].time - heard[at].time) -
-                            double(items[k].size() + 1) * BitsPerChar / Baud);
-        at = next;
+    qsizetype at = 1 + items[0].size(); // after the erase command and the header
+    // From the first data record on.
+    port.outputs.erase(port.outputs.begin(), port.outputs.begin() + 2); // erase and header
+    port.outputsDone.erase(port.outputsDone.begin(), port.outputsDone.begin() + 2);
+    const auto beforeFirst = [&](double t) { return t < port.outputs.front(); };
+    const auto erased =
+        std::find_if_not(port.inputs.begin(), port.inputs.end(), beforeFirst) - port.inputs.begin();
+    for (std::vector<double>* times : {&port.inputs, &port.arrivals})
+        times->erase(times->begin(), times->begin() + erased);
+    QList<ControllerSim::Sent> answers = boot.sim().sent();
+    answers.removeIf([&](const ControllerSim::Sent& a) { return beforeFirst(a.time); });
+    std::vector<double> beyond, writing, crossing, answering, returning, reading, sending;
+    for (qsizetype k = 1; k + 2 < items.size(); ++k) {
+        const qsizetype r = k - 1; // data record number
+        if (r + 1 >= qsizetype(port.outputs.size()) || r >= qsizetype(port.inputs.size()) ||
+            r >= qsizetype(port.arrivals.size()) || r >= answers.size() || at >= heard.size())
+            break;
+        const double line = double(items[k].size() + 1) * BitsPerChar / Baud;
+        beyond.push_back(port.outputs[r + 1] - port.outputs[r] - line);
+        writing.push_back(port.outputsDone[r] - port.outputs[r]);
+        crossing.push_back(heard[at].time - port.outputsDone[r]);
+        answering.push_back(answers[r].time - heard[at].time - line);
+        returning.push_back(port.arrivals[r] - answers[r].time);
+        reading.push_back(port.inputs[r] - port.arrivals[r]);
+        sending.push_back(port.outputs[r + 1] - port.inputs[r]);
+        at += items[k].size();
     }
-    if (!extra.empty()) {
-        std::sort(extra.begin(), extra.end());
-        const double median = extra[extra.size() / 2];
-        std::printf("beyond the line per record: median %.0f us, so %+.2f %% of the bound "
-                    "at that median\n",
-                    median * 1e6, 100.0 * median * double(extra.size()) / bound);
-    }
+    const double perRecord = median(beyond);
+    std::printf("beyond the line per record: median %.0f us, so %+.2f %% of the bound at that "
+                "median\n",
+                perRecord * 1e6, 100.0 * perRecord * double(beyond.size()) / bound);
+    std::printf("  medians: program writes the record %.0f us; it reaches the simulator "
+                "%.0f us; simulator answers beyond the paced line %.0f us; answer reaches the "
+                "program's wait %.0f us; program reads it %.0f us; program to the next record "
+                "%.0f us\n",
+                median(writing) * 1e6, median(crossing) * 1e6, median(answering) * 1e6,
+                median(returning) * 1e6, median(reading) * 1e6, median(sending) * 1e6);
     std::printf("CPU %.3f s = %.2f %% of wall (goal under 2 %%)\n", usedCpu,
                 100.0 * usedCpu / usedWall);
     return same && ops.OperationOK == programming::OperationTrue ? 0 : 1;

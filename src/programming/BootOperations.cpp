@@ -235,7 +235,9 @@ bool BootOperations::awaitAnswer(OperationDisplay& display) {
         if (left <= ClockSlack)
             return false;
         display.yield();
-        m_port.waitForInput(sliceMs(left));
+        // A wait that saw characters come needs no second look.
+        if (m_port.waitForInput(sliceMs(left)))
+            return true;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Customers.h"
 #include "Dialogs.h"
 #include "JobWindows.h"
+#include "ListingBox.h"
 #include "MainForm.h"
 #include "ModificationPassword.h"
 #include "ModuleValues.h"
@@ -61,12 +62,17 @@ const QList<ParameterRecord> Parameters = {{2, "VREF", 1234},
                                            {2, "CAL_FLOW_OFFSET", 0},
                                            {2, "CAL_FLOW_GAIN", 0}};
 constexpr int IdentificationWords = 46;
+// The calibration windows 210 to 213 of the upgrade: numbers the listing can hold.
+const QList<QByteArray> UpgradeCalibration{"101", "-202", "303", "4040"};
 const QString WordTag = QStringLiteral("ID_WORD");
 
-QByteArray upgradeListing() {
+// The upgrade's listing; `lastSeparator` stands before the tag of the last
+// word (a listing edited by hand may hold another character there).
+QByteArray upgradeListing(char lastSeparator = ',') {
     QByteArray text = listingText(Parameters);
-    for (int w = 0; w < IdentificationWords; ++w)
-        text += "2," + WordTag.toLatin1() + ",8224\r\n";
+    for (int w = 1; w <= IdentificationWords; ++w)
+        text += "2" + QByteArray(1, w < IdentificationWords ? ',' : lastSeparator) +
+                WordTag.toLatin1() + ",8224\r\n";
     return text;
 }
 
@@ -76,6 +82,16 @@ QList<ParameterRecord> headerWords(const QString& text) {
     for (qsizetype k = 0; k + 1 < text.size(); k += 2)
         words.append({2, WordTag, text[k].unicode() * 256 + text[k + 1].unicode()});
     return words;
+}
+
+// The words a listing's text holds behind the tag, in order.
+QList<int> wordsIn(const QString& text) {
+    QList<int> values;
+    const QString tag = "," + WordTag + ",";
+    for (const QString& line : text.split("\r\n"))
+        if (const qsizetype at = line.indexOf(tag); at >= 0)
+            values << line.mid(at + tag.size()).toInt();
+    return values;
 }
 
 srec::Memory eepromAt(const QByteArray& bytes) {
@@ -136,8 +152,17 @@ private slots:
     void hiddenWindowShownAgain();
     void wholeRunFromDeviceProgram();
     void wholeUpgrade();
+    void secondJobAfterFailedWriteBack();
 
 private:
+    // The controller's calibration and identification for the whole
+    // upgrade, the password, the listings and the options; returns the
+    // program listing.
+    QByteArray prepareUpgrade();
+    // What the controller's EEPROM holds after the upgrade, and the header
+    // words in it.
+    QList<ParameterRecord> upgradedImage() const;
+
     // The operator on the programming window: reads what it shows, then
     // leaves it with EXIT, or hides it as an abandoned calibration does.
     int operateProgramForm(ProgramFormNEW& form);
@@ -164,6 +189,15 @@ private:
     QStringList m_calibrationSeen;
     QList<ProgramFormNEW*> m_programForms;
     QStringList m_programFormSeen;
+    // After START: whether the programming window still showed, and ParTxt
+    // as "path | base colour".
+    QList<bool> m_shownAfterStart;
+    QStringList m_parTxtAfterStart;
+    // After OK on the calibration window: its changed listing, CalibAborted
+    // and ParamNotFound.
+    QStringList m_calibrationListing;
+    QList<int> m_abortedAfterOk;
+    QList<int> m_notFoundAfterOk;
 };
 
 void TestDeviceJobE2E::init() {
@@ -177,6 +211,11 @@ void TestDeviceJobE2E::init() {
     m_calibrationSeen.clear();
     m_programForms.clear();
     m_programFormSeen.clear();
+    m_shownAfterStart.clear();
+    m_parTxtAfterStart.clear();
+    m_calibrationListing.clear();
+    m_abortedAfterOk.clear();
+    m_notFoundAfterOk.clear();
 
     TestEnvironment& env = m_rig->env;
     env.copyToProgramFolder(QStringLiteral(PROGRAM_FOLDER));
@@ -249,8 +288,15 @@ int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
     m_programForms << &form;
     m_programFormSeen << form.findChild<QLabel*>("ComPort")->text() + " | " +
                              form.findChild<QLineEdit*>("ProgTxt")->text();
-    if (m_startRun)
+    if (m_startRun) {
         QTest::mouseClick(form.findChild<QPushButton*>("StartCommand"), Qt::LeftButton);
+        const auto* parTxt = form.findChild<QLineEdit*>("ParTxt");
+        m_shownAfterStart << form.isVisible();
+        m_parTxtAfterStart << parTxt->text() + " | " +
+                                  parTxt->palette().color(QPalette::Base).name();
+        if (!form.isVisible()) // the run hid it: an abandoned calibration
+            return form.result();
+    }
     if (m_hideProgramForm)
         form.hide();
     else
@@ -269,6 +315,9 @@ int TestDeviceJobE2E::operateCalibration(QDialog& dialog) {
     if (dialog.objectName() == "Calibration") {
         m_calibrationSeen << dialog.findChild<QLabel*>("Label1")->text();
         click("cmdOK");
+        m_calibrationListing << dialog.findChild<platform::ListingBox*>("RichTextBox1")->text();
+        m_abortedAfterOk << mv().CalibAborted;
+        m_notFoundAfterOk << mv().ParamNotFound;
     } else if (dialog.objectName() == "Revision") {
         click("cmdModify");
         auto* level = dialog.findChild<QLineEdit*>("txtRevision2");
@@ -460,6 +509,45 @@ void TestDeviceJobE2E::wholeRunFromDeviceProgram() {
     QVERIFY(comPortFree());
 }
 
+QByteArray TestDeviceJobE2E::prepareUpgrade() {
+    CheckOnSim& r = *m_rig;
+    ControllerSim& sim = r.boot.sim();
+    for (int k = 0; k < UpgradeCalibration.size(); ++k)
+        sim.setWindow(210 + k, UpgradeCalibration[k]);
+    sim.setWindow(329, "3");
+    sim.setWindow(335, "1013.25");
+    if (!calibration::setModificationPassword(TestPassword, TestPasswordIterations))
+        m_faults << "the password could not be set";
+
+    const QByteArray program = srec::listing(QByteArray(1024, '\x3C'), 0x4000);
+    platform::saveSetting("Settings", "Program", r.env.writeProgramFile("prog.s19", program));
+    platform::saveSetting("Settings", "Parameter",
+                          r.env.writeProgramFile("par.txt", upgradeListing()));
+    for (const char* box : {"CFEP", "CEEP", "CRAppl"})
+        platform::saveSetting("Settings", box, "1");
+    r.boot.loader().setEepromEraseDelay(300);
+    m_customerOption = "Option1";
+    m_model = "Pump 700";
+    m_startRun = true;
+    return program;
+}
+
+QList<ParameterRecord> TestDeviceJobE2E::upgradedImage() const {
+    // The listing's values, the calibration read, and the words of the
+    // identification read with the new level.
+    QList<ParameterRecord> expected = Parameters;
+    for (int k = 0; k < UpgradeCalibration.size(); ++k)
+        expected[3 + k].value = UpgradeCalibration[k].toInt();
+    const auto field = [](const QString& text, int width) {
+        return text.leftJustified(width, ' ');
+    };
+    const QString words = field("I319", 10) + field("I320", 10) + field("I321", 10).left(4) +
+                          field("I322", 10) + field("I323", 10) + field("I324", 10) +
+                          field(NewLevel, 10) + field("I326", 10) + field("I327", 4) +
+                          field("I328", 6) + QString("3") + QString("1013.25");
+    return expected + headerWords(words);
+}
+
 // The whole upgrade: the KALDEN edition reads the calibration and the
 // identification, the bootloader is found, START takes the import, the
 // calibration window's OK writes the words with a new level unlocked by the
@@ -467,24 +555,7 @@ void TestDeviceJobE2E::wholeRunFromDeviceProgram() {
 // receives it.
 void TestDeviceJobE2E::wholeUpgrade() {
     CheckOnSim& r = *m_rig;
-    ControllerSim& sim = r.boot.sim();
-    // Numbers the listing can hold, and identification texts that fit their fields.
-    const QList<QByteArray> calibration{"101", "-202", "303", "4040"};
-    for (int k = 0; k < 4; ++k)
-        sim.setWindow(210 + k, calibration[k]);
-    sim.setWindow(329, "3");
-    sim.setWindow(335, "1013.25");
-    QVERIFY(calibration::setModificationPassword(TestPassword, TestPasswordIterations));
-
-    const QByteArray program = srec::listing(QByteArray(1024, '\x3C'), 0x4000);
-    platform::saveSetting("Settings", "Program", r.env.writeProgramFile("prog.s19", program));
-    platform::saveSetting("Settings", "Parameter", r.env.writeProgramFile("par.txt", upgradeListing()));
-    for (const char* box : {"CFEP", "CEEP", "CRAppl"})
-        platform::saveSetting("Settings", box, "1");
-    r.boot.loader().setEepromEraseDelay(300);
-    m_customerOption = "Option1";
-    m_model = "Pump 700";
-    m_startRun = true;
+    const QByteArray program = prepareUpgrade();
     r.env.dialogs.expectMsg(Question, MsgResult::Yes);
     r.env.dialogs.expectMsg(BackupOk);
     r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
@@ -500,22 +571,79 @@ void TestDeviceJobE2E::wholeUpgrade() {
     const QString saved = r.env.programFolder() + "/update.txt";
     QCOMPARE(mv().ParameterFile, saved);
     QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+    QCOMPARE(m_parTxtAfterStart, QStringList{saved + " | " + QColor(Qt::yellow).name()});
 
-    // The image: the listing's values, the calibration read, and the words
-    // of the identification read with the new level.
-    QList<ParameterRecord> expected = Parameters;
-    for (int k = 0; k < 4; ++k)
-        expected[3 + k].value = calibration[k].toInt();
-    const auto field = [](const QString& text, int width) { return text.leftJustified(width, ' '); };
-    const QString words = field("I319", 10) + field("I320", 10) + field("I321", 10).left(4) +
-                          field("I322", 10) + field("I323", 10) + field("I324", 10) +
-                          field(NewLevel, 10) + field("I326", 10) + field("I327", 4) +
-                          field("I328", 6) + QString("3") + QString("1013.25");
-    QCOMPARE(words.size(), 2 * IdentificationWords);
-    expected += headerWords(words);
+    const QList<ParameterRecord> expected = upgradedImage();
+    QCOMPARE(expected.size(), Parameters.size() + IdentificationWords);
     QCOMPARE(r.boot.loader().eeprom(), eepromAt(eepromBytes(expected)));
     QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
     QVERIFY(r.boot.sim().receivedBytes().endsWith('z'));
+    QCOMPARE(r.unheard(), QByteArray());
+    QVERIFY(!main->findChild<ProgramFormNEW*>());
+}
+
+// A listing whose last header word lacks the tag the write-back looks for
+// (the revision panels, which look for the tag less its first character,
+// still read it): its message, the other words written, nothing saved, the
+// update abandoned and the controller untouched. The operator mends the
+// listing, switches the controller off and on, and the next device job of
+// the same program run saves and programs normally, on the same window.
+void TestDeviceJobE2E::secondJobAfterFailedWriteBack() {
+    CheckOnSim& r = *m_rig;
+    const QByteArray program = prepareUpgrade();
+    const QString listing = r.env.programFolder() + "/par.txt";
+    r.env.writeProgramFile("par.txt", upgradeListing(';'));
+    r.env.dialogs.expectMsg(Question, MsgResult::Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+    r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
+    r.env.dialogs.expectMsg("Parameter not found:\r\n    ," + WordTag + ",\r\n");
+
+    std::unique_ptr<shell::MainForm> main;
+    QWidget* deviceProgram = openMainForm(main);
+    QTest::mouseClick(deviceProgram, Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QVERIFY(r.env.dialogs.scriptDone());
+    const QStringList oneJob{"Customers",   "Applications", "ProgramFormNEW",
+                             "Calibration", "Revision",     "Password"};
+    QCOMPARE(m_modals, oneJob);
+    QCOMPARE(m_abortedAfterOk, QList<int>{1});
+    QCOMPARE(m_notFoundAfterOk, QList<int>{1});
+    QList<int> words;
+    for (const ParameterRecord& w : upgradedImage().mid(Parameters.size()))
+        words << w.value;
+    QCOMPARE(wordsIn(m_calibrationListing.first()), words.first(IdentificationWords - 1));
+    QCOMPARE(m_shownAfterStart, QList<bool>{false});
+    QCOMPARE(m_parTxtAfterStart.first(), listing + " | " + QColor(Qt::white).name());
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+    QCOMPARE(mv().ParameterFile, listing);
+    QVERIFY(!QFile::exists(r.env.programFolder() + "/update.txt"));
+    QVERIFY(!r.boot.dialogue().contains("w@"));
+    QCOMPARE(r.boot.loader().eeprom(), srec::Memory());
+    QVERIFY(main->findChild<ProgramFormNEW*>());
+
+    // The listing mended; the controller, left in its bootloader, comes up
+    // at its own speed again.
+    r.env.writeProgramFile("par.txt", upgradeListing());
+    r.boot.sim().setBaudRate(9600);
+    r.env.dialogs.expectMsg(Question, MsgResult::Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+    r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
+    r.env.dialogs.expectMsg("Save the file par_I323.txt before programming?", MsgResult::No);
+    QTest::mouseClick(deviceProgram, Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(m_modals, oneJob + oneJob);
+    QCOMPARE(m_programForms.size(), 2);
+    QCOMPARE(m_programForms[0], m_programForms[1]);
+    QCOMPARE(m_abortedAfterOk, (QList<int>{1, 0}));
+    QCOMPARE(m_notFoundAfterOk, (QList<int>{1, 0}));
+    const QString saved = r.env.programFolder() + "/update.txt";
+    QCOMPARE(m_parTxtAfterStart.last(), saved + " | " + QColor(Qt::yellow).name());
+    QCOMPARE(mv().ParameterFile, saved);
+    QCOMPARE(r.boot.loader().eeprom(), eepromAt(eepromBytes(upgradedImage())));
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
     QCOMPARE(r.unheard(), QByteArray());
     QVERIFY(!main->findChild<ProgramFormNEW*>());
 }

@@ -60,7 +60,14 @@ BootloaderSim::BootloaderSim() {
     m_sim.onTextBesideWindows([this](const QByteArray& text) { hear(text); });
 }
 
-BootloaderSim::~BootloaderSim() = default;
+BootloaderSim::~BootloaderSim() {
+    // The monitor's handler runs on the simulator's thread: the line goes
+    // first, so that nothing calls it while it goes.
+    if (m_monitor) {
+        m_sim.vanish();
+        m_monitor.reset();
+    }
+}
 
 void BootloaderSim::setRunning(Running running) {
     std::lock_guard lock(m_mutex);
@@ -113,6 +120,17 @@ void BootloaderSim::setMonitorOnRequest(bool on) {
     m_monitorOnRequest = on;
 }
 
+void BootloaderSim::setMonitorMode(quint16 crc) {
+    std::lock_guard lock(m_mutex);
+    m_monitorCrc = crc;
+    m_monitorOnRequest = true;
+}
+
+const MonitorSim* BootloaderSim::monitor() const {
+    std::lock_guard lock(m_mutex);
+    return m_monitor.get();
+}
+
 void BootloaderSim::vanishAfterRecords(int n) {
     std::lock_guard lock(m_mutex);
     m_vanishAfter = n;
@@ -144,6 +162,7 @@ void BootloaderSim::hear(const QByteArray& text) {
     {
         std::lock_guard lock(m_mutex);
         m_baud = baud;
+        enterMonitorWhenAsked();
         const double charTime = 10.0 / baud;
         for (const char c : text) {
             m_heardUntil = m_pacing ? std::max(m_heardUntil, arrived) + charTime : arrived;
@@ -195,6 +214,18 @@ void BootloaderSim::answerInApplication(unsigned char byte) {
     m_probeStarted = byte == MonitorProbe;
 }
 
+// The text that comes after the request is still the application's (the
+// probe); everything after it is the monitor's.
+void BootloaderSim::enterMonitorWhenAsked() {
+    if (!m_monitorCrc || m_monitor || m_running != Running::Application ||
+        m_sim.window(MonitorModeWindow) != "1")
+        return;
+    m_monitor = std::make_unique<MonitorSim>(m_sim);
+    m_monitor->setParameterCrc(*m_monitorCrc);
+    if (m_pacing)
+        m_monitor->paceLine(m_baud);
+}
+
 void BootloaderSim::catchBreakIn() {
     m_running = Running::Bootloader;
     applyRunning();
@@ -225,10 +256,10 @@ void BootloaderSim::answerInBootloader(unsigned char byte) {
     }
 }
 
-QString BootloaderSim::dialogue() const {
+QString BootloaderSim::dialogue(qsizetype from) const {
     std::lock_guard lock(m_mutex);
     QStringList words;
-    for (qsizetype i = 0; i < m_heard.size(); ++i) {
+    for (qsizetype i = std::max<qsizetype>(0, from); i < m_heard.size(); ++i) {
         const Heard& h = m_heard[i];
         QString word;
         bool whole = i + BreakIn.size() <= m_heard.size();
@@ -247,6 +278,11 @@ QString BootloaderSim::dialogue() const {
         words << QStringLiteral("%1@%2").arg(word).arg(h.baud);
     }
     return words.join(' ');
+}
+
+qsizetype BootloaderSim::heardCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_heard.size();
 }
 
 void BootloaderSim::clearDialogue() {

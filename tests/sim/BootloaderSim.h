@@ -2,12 +2,15 @@
 
 #include "ControllerSim.h"
 #include "FlashLoader.h"
+#include "MonitorSim.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 // A simulated controller with its bootloader, on a ControllerSim's line. The
 // running application serves the windows (the ControllerSim's window
@@ -76,6 +79,13 @@ public:
     // The application answers its monitor probe only once window 500 was
     // written "1" (asked for its monitor mode); before, the probe goes unanswered.
     void setMonitorOnRequest(bool on);
+    // The application enters its monitor mode once window 500 was written
+    // "1": it answers the probe that follows, and from then on a MonitorSim
+    // holding `crc` as its parameter-structure CRC serves the line (paced
+    // when the line is) until the simulator goes. Implies the probe on request.
+    void setMonitorMode(quint16 crc);
+    // The monitor once the application entered its monitor mode, else nullptr.
+    const MonitorSim* monitor() const;
     // The line vanishes once n data records were written, before the n-th
     // is answered (-1: never).
     void vanishAfterRecords(int n);
@@ -94,7 +104,10 @@ public:
     // Every byte heard outside window frames, each with the speed it came
     // at: "CR@9600 y@9600 2@9600 CR@38400"; a whole break-in sequence is one
     // "BREAK", other unprintable bytes are "<hex>".
-    QString dialogue() const;
+    // From the `from`-th byte heard on (0: all).
+    QString dialogue(qsizetype from = 0) const;
+    // Bytes heard outside window frames so far.
+    qsizetype heardCount() const;
     void clearDialogue();
 
 private:
@@ -109,6 +122,7 @@ private:
     void answerInBootloader(unsigned char byte);
     void answerInApplication(unsigned char byte);
     void catchBreakIn();
+    void enterMonitorWhenAsked();
     void applyRunning();
 
     mutable std::mutex m_mutex;
@@ -131,6 +145,8 @@ private:
     bool m_pacing = false;
     double m_heardUntil = 0; // pacing: when the last character heard had crossed the line
     std::function<bool(const QByteArray&)> m_tap;
+    std::optional<quint16> m_monitorCrc;
+    std::unique_ptr<MonitorSim> m_monitor;
 
     FlashLoader m_loader;
 

@@ -134,6 +134,7 @@ struct ControllerSim::State {
     // traffic
     std::deque<Outgoing> out;
     QList<Received> transcript;
+    QList<Sent> sent;
 
     State();
     ~State();
@@ -227,6 +228,7 @@ double ControllerSim::State::sendDue(double now, bool& blocked) {
             blocked = true; // the program's input is full
             return Never;
         }
+        sent.append({steadyNow(), QByteArray(next.bytes.constData(), n)});
         if (pacing) // after a pause the line starts afresh; else the next byte follows on
             lineFreeAt = (lineFreeAt < now - byteTime ? now : lineFreeAt) + n * byteTime;
         next.bytes.remove(0, n);
@@ -301,6 +303,11 @@ void ControllerSim::State::receive(std::unique_lock<std::mutex>& lock) {
         if (n <= 0)
             return;
         serveReceived(QByteArray(buffer, n), lock);
+        // An answer that fell due while serving leaves now, as a UART's
+        // would, not after another look for input.
+        bool blocked = false;
+        if (line.isOpen())
+            sendDue(steadyNow(), blocked);
     }
 }
 
@@ -606,9 +613,15 @@ QByteArray ControllerSim::receivedBytes() const {
     return bytes;
 }
 
+QList<ControllerSim::Sent> ControllerSim::sent() const {
+    std::lock_guard lock(d->mutex);
+    return d->sent;
+}
+
 void ControllerSim::clearTranscript() {
     std::lock_guard lock(d->mutex);
     d->transcript.clear();
+    d->sent.clear();
 }
 
 bool ControllerSim::waitForReceived(int n, int timeoutMs) const {

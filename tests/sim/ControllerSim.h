@@ -146,6 +146,12 @@ public:
 
     // --- transcript ---
     QList<Received> transcript() const;
+    // Every write of the simulator to the line: when, and what.
+    struct Sent {
+        double time; // as Received::time
+        QByteArray bytes;
+    };
+    QList<Sent> sent() const;
     QByteArray receivedBytes() const;
     void clearTranscript();
     // Waits (up to timeoutMs) until at least n bytes were received in all.

@@ -1,15 +1,19 @@
 // Runs the controller simulator stand-alone, for manual runs of the program
 // without hardware: prints the device to enter as the port's "COM<n>" in the
-// "Ports" settings section, then serves and lists every request and every
-// byte heard beside them (the bootloader dialogue) until Ctrl-C.
+// "Ports" settings section, then serves and lists every request, every byte
+// heard beside them (the bootloader dialogue), the monitor's commands and the
+// HV module's dialogue until Ctrl-C.
 #include "BootloaderSim.h"
+#include "HvModuleSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -90,7 +94,6 @@ void configure(ControllerSim& sim, const QCommandLineParser& p) {
     sim.setNoise(p.value("noise").toLatin1());
     sim.setSilent(p.isSet("silent"));
     sim.setWrongChecksum(p.isSet("wrong-checksum"));
-    sim.setPacing(p.isSet("pacing"));
 }
 
 // Bootloader mode: the bootloader answers its dialogue beside the windows,
@@ -129,6 +132,65 @@ void configureBootloader(BootloaderSim& boot, const QCommandLineParser& p) {
     }
 }
 
+// Monitor mode: the application's monitor takes the line once the program
+// asks for it through window 500.
+void configureMonitor(BootloaderSim& boot, const QCommandLineParser& p) {
+    if (!p.isSet("monitor"))
+        return;
+    static const QRegularExpression crc(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+    const QString text = p.value("monitor");
+    if (!crc.match(text).hasMatch())
+        usageError("--monitor takes the parameter-structure CRC as four hexadecimal digits");
+    boot.setMonitorMode(quint16(text.toUInt(nullptr, 16)));
+}
+
+// The HV module behind the splitter box, woken by its boot code on window 999.
+std::unique_ptr<HvModuleSim> hvModule(BootloaderSim& boot, const QCommandLineParser& p) {
+    for (const char* option : {"hv-silent", "hv-no-speed-menu"})
+        if (p.isSet(option) && !p.isSet("hv-module"))
+            usageError(QStringLiteral("--%1 needs --hv-module").arg(option));
+    if (!p.isSet("hv-module"))
+        return nullptr;
+    static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+    const QString code = p.value("hv-module");
+    if (!sixDigits.match(code).hasMatch())
+        usageError("--hv-module takes the HV module's boot code: six decimal digits");
+    auto hv = std::make_unique<HvModuleSim>(boot, code.toLatin1());
+    hv->setSilent(p.isSet("hv-silent"));
+    if (p.isSet("hv-no-speed-menu"))
+        hv->setSpeedMenu("\r\n1) 9600 baud\r\n? ");
+    return hv;
+}
+
+// An S-record heard byte by byte ("S@38400 1@38400 1@38400 3@38400 ...") as
+// one word "S1@38400": its length follows from its count.
+QStringList recordsFolded(const QStringList& words) {
+    const auto charOf = [&words](qsizetype i) {
+        return words[i].isEmpty() ? QChar() : words[i][0];
+    };
+    QStringList out;
+    for (qsizetype i = 0; i < words.size();) {
+        const QString baud = words[i].mid(words[i].indexOf('@'));
+        bool ok = false;
+        const int count =
+            i + 3 < words.size() ? (QString(charOf(i + 2)) + charOf(i + 3)).toInt(&ok, 16) : 0;
+        const qsizetype length = 4 + 2 * qsizetype(count);
+        if (charOf(i) == 'S' && charOf(i + 1).isDigit() && ok && i + length <= words.size()) {
+            out << QStringLiteral("S") + charOf(i + 1) + baud;
+            i += length;
+        } else {
+            out << words[i++];
+        }
+    }
+    return out;
+}
+
+// A monitor command as listed: the probe and the CRC check whole, a byte
+// written or read by its letter only.
+QString monitorWord(const QString& command) {
+    return command.startsWith('E') || command.startsWith('R') ? command.left(1) : command;
+}
+
 // The dialogue's words, a run of equal words as one: "BREAK@9600 x57 CR@9600".
 QString collapsed(const QStringList& words) {
     QStringList out;
@@ -154,13 +216,138 @@ QString describe(const ControllerSim::Request& r) {
 
 } // namespace
 
+// Lists what happens on the line: requests at once; the dialogue, the
+// monitor's commands and the HV module's dialogue once their line has been
+// quiet for a tick, so that a break-in sequence or a record is never listed
+// half-heard.
+class Listing {
+public:
+    Listing(BootloaderSim& boot, const HvModuleSim* hv, QTextStream& out)
+        : m_boot(boot), m_hv(hv), m_out(out), m_running(boot.running()) {}
+
+    void tick() {
+        requests();
+        dialogue();
+        running();
+        monitor();
+        hvModule();
+    }
+
+private:
+    // A count that stood still for a tick, and how much of it was listed.
+    struct Quiet {
+        qsizetype before = 0;
+        qsizetype shown = 0;
+        // True when the count stood still for a tick with something not listed yet.
+        bool settled(qsizetype now) {
+            const bool settled = now == before && now > shown;
+            before = now;
+            return settled;
+        }
+    };
+
+    void requests() {
+        const QList<ControllerSim::Request> requests = m_boot.sim().requests();
+        for (; m_requestsShown < requests.size(); ++m_requestsShown)
+            m_out << describe(requests[m_requestsShown]) << Qt::endl;
+    }
+
+    void dialogue() {
+        const qsizetype heard = m_boot.heardCount();
+        if (m_heard.settled(heard)) {
+            m_out << "heard beside the windows: "
+                  << collapsed(recordsFolded(m_boot.dialogue(m_heard.shown).split(' ')))
+                  << Qt::endl;
+            m_heard.shown = heard;
+        }
+        const FlashLoader& loader = m_boot.loader();
+        const int records = loader.recordsWritten() + loader.recordsRefused();
+        if (heard == m_heard.shown && records != m_recordsShown) {
+            m_out << QStringLiteral("memories: FLASH %1 bytes, EEPROM %2 bytes (%3 records "
+                                    "written, %4 refused)")
+                         .arg(loader.flash().size())
+                         .arg(loader.eeprom().size())
+                         .arg(loader.recordsWritten())
+                         .arg(loader.recordsRefused())
+                  << Qt::endl;
+            m_recordsShown = records;
+        }
+    }
+
+    void running() {
+        const BootloaderSim::Running now = m_boot.running();
+        if (now == m_running)
+            return;
+        const bool caught = m_running == BootloaderSim::Running::Application ||
+                            m_running == BootloaderSim::Running::Nothing;
+        m_running = now;
+        if (caught)
+            m_out << "the target is powered on: the bootloader caught break-in "
+                  << m_boot.breakInsHeard() << Qt::endl;
+        else
+            m_out << "the bootloader left: the application runs" << Qt::endl;
+    }
+
+    void monitor() {
+        const MonitorSim* monitor = m_boot.monitor();
+        if (!monitor)
+            return;
+        if (!std::exchange(m_inMonitor, true))
+            m_out << "window 500 asked for the monitor mode: the monitor serves the line"
+                  << Qt::endl;
+        const QStringList commands = monitor->commands();
+        if (!m_monitor.settled(commands.size()))
+            return;
+        QStringList words;
+        for (const QString& c : commands.mid(m_monitor.shown))
+            words << monitorWord(c);
+        m_out << "monitor heard: " << collapsed(words) << Qt::endl;
+        m_monitor.shown = commands.size();
+    }
+
+    void hvModule() {
+        if (!m_hv)
+            return;
+        if (m_hv->wakeUps() != m_hvWakeUps) {
+            m_hvWakeUps = m_hv->wakeUps();
+            m_out << "the HV module woke: it holds the line" << Qt::endl;
+        }
+        const QList<HvModuleSim::Heard> heard = m_hv->heard();
+        if (m_hvHeard.settled(heard.size())) {
+            QStringList words;
+            for (const HvModuleSim::Heard& h : heard.mid(m_hvHeard.shown))
+                words << QStringLiteral("%1@%2").arg(h.word).arg(h.baud);
+            m_out << "HV module heard: " << collapsed(words) << Qt::endl;
+            m_hvHeard.shown = heard.size();
+        }
+        const bool application = m_hv->applicationRunning();
+        if (application && !m_hvApplication)
+            m_out << "the HV application runs: the line is the controller's again" << Qt::endl;
+        m_hvApplication = application;
+    }
+
+    BootloaderSim& m_boot;
+    const HvModuleSim* m_hv;
+    QTextStream& m_out;
+    qsizetype m_requestsShown = 0;
+    Quiet m_heard;
+    int m_recordsShown = 0;
+    BootloaderSim::Running m_running;
+    bool m_inMonitor = false;
+    Quiet m_monitor;
+    int m_hvWakeUps = 0;
+    Quiet m_hvHeard;
+    bool m_hvApplication = false;
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(
         "Simulated pump controller on a pseudo-terminal. Prints the device to map\n"
-        "as a port (section [Ports], COM1=DEVICE), then lists every request and\n"
-        "every byte heard beside them (the bootloader dialogue).\n"
+        "as a port (section [Ports], COM1=DEVICE), then lists every request,\n"
+        "every byte heard beside them (the bootloader dialogue, an S-record as one\n"
+        "word), the monitor's commands and the HV module's dialogue.\n"
         "\n"
         "Bootloader mode (--bootloader NEW|KALDEN): the bootloader answers its\n"
         "dialogue beside the application's windows (--window), so a whole device\n"
@@ -170,7 +357,25 @@ int main(int argc, char** argv) {
         "controller to 38400 baud until ctrlsim restarts. With --break-in K only\n"
         "the application runs until the K-th break-in sequence powers the target\n"
         "on; then only the bootloader. --baud 38400 makes a controller that\n"
-        "answers only at 38400 baud (the model \"415 / 627\").");
+        "answers only at 38400 baud (the model \"415 / 627\"). The bootloader\n"
+        "erases and programs its FLASH (\"w\", S-records) and EEPROM (\"x\",\n"
+        "S-records at B600 to BA00) and leaves for the application on \"z\";\n"
+        "after each download the listing shows what the memories hold.\n"
+        "\n"
+        "Monitor mode (--monitor CRC): the application answers its monitor probe\n"
+        "only once window 500 was written \"1\" (as a programming run asks for\n"
+        "it); from then on its monitor serves the line: the probe, the CRC check\n"
+        "against CRC (the listing's \"crc_fp\" as four hexadecimal digits), and\n"
+        "EEPROM byte writes and reads, until ctrlsim ends (the controller's restart).\n"
+        "\n"
+        "HV module (--hv-module CODE): the HV module behind the splitter box takes\n"
+        "the line when window 999 is written CODE (the setting HvBootCode) and\n"
+        "answers with its own bootloader (banner \"NEW Bootloader HV\", speed menu\n"
+        "with \"y\", FLASH erase and program) until \"z\" starts its application.\n"
+        "--hv-silent: it takes the line but never answers; --hv-no-speed-menu: its\n"
+        "speed menu offers 9600 baud only.\n"
+        "\n"
+        "--pacing paces the line both ways at its speed, 10 bits a character.");
     p.addHelpOption();
     p.addOptions({
         {"baud", "Line speed it answers at (default 9600).", "N"},
@@ -187,11 +392,15 @@ int main(int argc, char** argv) {
         {"noise", "Bytes sent before each reply.", "TEXT"},
         {"silent", "Answer nothing."},
         {"wrong-checksum", "Send replies with a wrong checksum."},
-        {"pacing", "Send at the pace of a real line of its speed."},
+        {"pacing", "Pace the line both ways as a real line of its speed."},
         {"bootloader", "Bootloader mode; its banner: NEW or KALDEN.", "BANNER"},
         {"no-eeprom", "Bootloader menu without EEPROM commands."},
         {"no-speed-menu", "Bootloader menu without the speed menu."},
         {"break-in", "Bootloader only from the K-th break-in sequence on.", "K"},
+        {"monitor", "Monitor mode on request (window 500); its structure CRC.", "CRC"},
+        {"hv-module", "HV module behind a splitter box, woken by CODE on window 999.", "CODE"},
+        {"hv-silent", "The HV module takes the line but never answers."},
+        {"hv-no-speed-menu", "The HV module's speed menu offers 9600 baud only."},
     });
     p.process(app);
 
@@ -208,32 +417,14 @@ int main(int argc, char** argv) {
     ControllerSim& sim = boot.sim();
     configure(sim, p);
     configureBootloader(boot, p);
+    configureMonitor(boot, p);
+    const std::unique_ptr<HvModuleSim> hv = hvModule(boot, p);
+    boot.setLinePacing(p.isSet("pacing"));
     QTextStream out(stdout);
     out << sim.devicePath() << Qt::endl;
-
-    qsizetype shown = 0;
-    qsizetype wordsShown = 0;
-    QString lastDialogue;
-    BootloaderSim::Running running = boot.running();
+    Listing listing(boot, hv.get(), out);
     const timespec tick{0, 200'000'000};
-    while (sigtimedwait(&stop, nullptr, &tick) < 0) {
-        const QList<ControllerSim::Request> requests = sim.requests();
-        for (; shown < requests.size(); ++shown)
-            out << describe(requests[shown]) << Qt::endl;
-        // The dialogue is listed once the line has been quiet for a tick, so
-        // a break-in sequence is never listed half-heard.
-        const QString dialogue = boot.dialogue();
-        const QStringList words = dialogue.split(' ', Qt::SkipEmptyParts);
-        if (dialogue == lastDialogue && words.size() > wordsShown) {
-            out << "heard beside the windows: " << collapsed(words.mid(wordsShown)) << Qt::endl;
-            wordsShown = words.size();
-        }
-        lastDialogue = dialogue;
-        if (boot.running() != running) {
-            running = boot.running();
-            out << "the target is powered on: the bootloader caught break-in "
-                << boot.breakInsHeard() << Qt::endl;
-        }
-    }
+    while (sigtimedwait(&stop, nullptr, &tick) < 0)
+        listing.tick();
     return 0;
 }
