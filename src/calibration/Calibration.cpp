@@ -97,10 +97,8 @@ QToolButton* makeButton(QWidget* parent, const char* name, const QString& pictur
 }
 
 // A logo centred across the window under the two columns.
-QLabel* makeLogo(QWidget* parent, const char* name, const QString& picture,
-                 const QString& accessibleName) {
+QLabel* makeLogo(QWidget* parent, const char* name, const QString& picture) {
     QLabel* logo = shell::makePicture(parent, name, picture);
-    logo->setAccessibleName(accessibleName);
     const QSize size = logo->pixmap().deviceIndependentSize().toSize() * platform::TwipsPerPixel;
     platform::setTwipsGeometry(*logo, (Width - size.width()) / 2, LogoTop, size.width(),
                                size.height());
@@ -133,9 +131,8 @@ Calibration::Calibration(ParameterPathBox& parTxt, QWidget* parent)
     CmdClose = makeButton(this, "CmdClose", shell::Picture::Close, QStringLiteral("Close"), 3960);
     cmdDown = makeButton(this, "cmdDown", shell::Picture::ScrollDown, QStringLiteral("Scroll down"),
                          6000);
-    Image1 = makeLogo(this, "Image1", shell::Picture::MakerLogo, QStringLiteral("Maker logo"));
-    Image2 =
-        makeLogo(this, "Image2", shell::Picture::CustomerLogo, QStringLiteral("Customer logo"));
+    Image1 = makeLogo(this, "Image1", shell::Picture::MakerLogo);
+    Image2 = makeLogo(this, "Image2", shell::Picture::CustomerLogo);
 
     m_scrollTimer->setObjectName("ScrollTimer");
     m_scrollTimer->setTimerType(Qt::PreciseTimer);

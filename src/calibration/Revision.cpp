@@ -80,10 +80,8 @@ Revision::Revision(QLineEdit& levelUpdate, QWidget* parent)
         shell::makePictureButton(this, "CmdClose", shell::Picture::Exit, QStringLiteral("Exit"));
     platform::setTwipsGeometry(*CmdClose, 5280, 3120, 975, 615);
     Image1 = shell::makePicture(this, "Image1", shell::Picture::MakerLogo);
-    Image1->setAccessibleName(QStringLiteral("Maker logo"));
     platform::setTwipsGeometry(*Image1, (Width - 5535) / 2, LogoTop, 5535, 1275);
     Image2 = shell::makePicture(this, "Image2", shell::Picture::CustomerLogo);
-    Image2->setAccessibleName(QStringLiteral("Customer logo"));
     platform::setTwipsGeometry(*Image2, (Width - 1620) / 2, LogoTop, 1620, 1320);
     QMetaObject::connectSlotsByName(this);
 }

@@ -172,11 +172,9 @@ ProgramFormNEW::ProgramFormNEW(QWidget* parent)
     named(face, "FileParCtrl1", QStringLiteral("Parameter file control"));
     platform::setTwipsGeometry(*face, 4860, 6300, 1080, 360);
 
-    Image1 = named(shell::makePicture(this, "Image1", shell::Picture::MakerLogo), "Image1",
-                   QStringLiteral("Maker logo"));
+    Image1 = shell::makePicture(this, "Image1", shell::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, 6840, 5940, 1275);
-    Image2 = named(shell::makePicture(this, "Image2", shell::Picture::CustomerLogo), "Image2",
-                   QStringLiteral("Customer logo"));
+    Image2 = shell::makePicture(this, "Image2", shell::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2280, 6840, 1620, 1320);
 
     Timer1 = makeTimer(this, "Timer1", CpuBlinkMs);

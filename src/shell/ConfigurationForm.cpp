@@ -46,6 +46,8 @@ ConfigurationForm::ConfigurationForm(QWidget* mainForm) : m_mainForm(mainForm) {
     Combo232 = new QComboBox(FrameSeriale);
     Combo232->setObjectName("Combo232");
     Combo232->setToolTip(QStringLiteral("Select COM port"));
+    // Named for what it chooses; the port chosen is its value.
+    Combo232->setAccessibleName(QStringLiteral("COM port"));
     for (int n = 1; n <= PortCount; ++n)
         Combo232->addItem(QStringLiteral("COM%1").arg(n));
     Combo232->setCurrentIndex(-1);
