@@ -36,10 +36,10 @@ namespace MsgStyle = platform::MsgStyle;
 
 namespace {
 
-const QString Esito = QStringLiteral("Esito");
-const QString Running = QStringLiteral("RUN");
-const QString Pass = QStringLiteral("PASS");
-const QString Fail = QStringLiteral("FAIL");
+using displays::Fail;
+using displays::Pass;
+using displays::Running;
+const QString& Esito = displays::NotRun;
 
 const QString NoOption =
     QStringLiteral("Please, select one or more options before press the START button.");
@@ -53,7 +53,6 @@ const QString NoMonitor =
     QStringLiteral("Unable to enter into monitor mode\r\n Try also send the parameters?");
 const QString ErrorTitle = QStringLiteral("Error");
 const QString NoApplication = QStringLiteral("Impossible Run Application");
-const QString ApplicationRunning = QStringLiteral("Application running...");
 const QString RunStopped = QStringLiteral("The programming run has stopped.");
 const QString NotLeft =
     QStringLiteral("The controller was not told to leave its bootloader: the port cannot be opened.");
@@ -340,7 +339,7 @@ void ProgramFormNEW::startApplication() {
     }
     // A verify of an earlier device job says nothing of this application.
     mv().OperationError = 0;
-    Operation->setText(ApplicationRunning);
+    Operation->setText(displays::ApplicationStarted);
     sendLeaveCommand();
     PBarOperation->hide();
     TextOperation->show();

@@ -6,7 +6,6 @@
 #include "HvModuleSim.h"
 #include "ModuleValues.h"
 #include "ProgramDisplays.h"
-#include "RuntimeError.h"
 #include "SRecords.h"
 #include "ScaledClock.h"
 #include "SerialCommPort.h"
@@ -49,17 +48,6 @@ struct HvPhaseRig {
     }
     ~HvPhaseRig() { platform::setClock(nullptr); }
 
-    // Whether the next user could have port COM1: the phase released it.
-    static bool portFree() {
-        platform::SerialCommPort next;
-        next.setCommPort(1);
-        try {
-            next.setPortOpen(true);
-            return true;
-        } catch (const platform::RuntimeError&) {
-            return false;
-        }
-    }
 
     // Whether the HV FLASH holds exactly what the listing says.
     bool flashIsListing() { return hv.loader().flash() == srec::memoryOf(listing); }

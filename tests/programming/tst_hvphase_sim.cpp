@@ -4,6 +4,7 @@
 // shows.
 #include "BootOpsFixture.h"
 #include "HvPhaseFixture.h"
+#include "PortFree.h"
 #include "WindowProtocol.h"
 
 #include <QTest>
@@ -285,7 +286,7 @@ void TestHvPhaseSim::noBanner() {
     QCOMPARE(box.informative, QString());
     QCOMPARE(s->hv.dialogue(), configured ? "CR@9600" : "");
     QVERIFY(!s->port.portOpen());
-    QVERIFY(HvPhaseRig::portFree());
+    QVERIFY(comPortFree());
     QVERIFY(s->column.exit);
     QVERIFY(s->column.hvFault);
     QCOMPARE(s->column.status, "HV Module Connection Error");

@@ -4,6 +4,7 @@
 // cannot be closed while the phase uses the port.
 #include "BootOpsFixture.h"
 #include "HvPhaseFixture.h"
+#include "PortFree.h"
 #include "ProgramFormNEW.h"
 #include "RegisteredTessaro.h"
 
@@ -155,7 +156,7 @@ void TestProgramFormHv::unreachableHvModule() {
     QCOMPARE(w->env.dialogs.shownTexts(),
              QStringList{"HV Module Error\r\nImpossible to enter in Boot mode"});
     QVERIFY(w->child<QPushButton>("ExitCommand").isEnabled());
-    QVERIFY(HvPhaseRig::portFree());
+    QVERIFY(comPortFree());
     QCOMPARE(w->status().text(), "HV Module Connection Error");
     QVERIFY(!w->status().isHidden());
     QCOMPARE(w->flag("HvFault"), short(-1));
