@@ -10,7 +10,8 @@ inline bool comPortFree() {
     try {
         next.setPortOpen(true);
         return true;
-    } catch (const platform::RuntimeError&) {
+    } catch (const platform::RuntimeError& e) {
+        qWarning("COM1 not free: %s", qPrintable(e.message()));
         return false;
     }
 }

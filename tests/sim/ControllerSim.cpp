@@ -420,7 +420,7 @@ ControllerSim::ControllerSim() : d(std::make_unique<State>()) {}
 ControllerSim::~ControllerSim() = default;
 
 QString ControllerSim::devicePath() const {
-    return d->line.slavePath();
+    return d->line.linkPath();
 }
 
 void ControllerSim::setBaudRate(int baud) {

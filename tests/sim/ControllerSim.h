@@ -56,7 +56,7 @@ public:
     ControllerSim(const ControllerSim&) = delete;
     ControllerSim& operator=(const ControllerSim&) = delete;
 
-    // The slave device the program opens.
+    // The device the program opens: a name of its own for the slave.
     QString devicePath() const;
 
     // --- line ---

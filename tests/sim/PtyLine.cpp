@@ -84,6 +84,13 @@ void PtyLine::setUp() {
     if (::ptsname_r(m_master, name, sizeof name) != 0)
         fail("ptsname");
     m_path = QString::fromLocal8Bit(name);
+    // Searchable by all, as /dev/pts is: a program of another user that
+    // opens the line meets the device's own permissions, not the folder's.
+    if (!m_linkFolder.isValid() || ::chmod(m_linkFolder.path().toLocal8Bit().constData(), 0755) != 0)
+        fail("temporary folder for the line's name");
+    m_link = m_linkFolder.filePath(QStringLiteral("line"));
+    if (::symlink(name, m_link.toLocal8Bit().constData()) != 0)
+        fail("symlink");
 }
 
 PtyLine::~PtyLine() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 #include <sys/types.h>
 
 // A pseudo-terminal as the simulator's serial line: the master is its end,
@@ -29,6 +30,13 @@ public:
     bool isOpen() const { return m_master >= 0; }
     int master() const { return m_master; }
     QString slavePath() const { return m_path; }
+    // The name the program opens the slave by: a link to it in a folder of
+    // this line's own, dangling once the line is closed. The kernel hands a
+    // closed line's number to the next pseudo-terminal at once, while the
+    // serial port that had it open may still hold its lock, named after the
+    // device: a name of the line's own keeps one test's line from ever
+    // looking busy to another running beside it.
+    QString linkPath() const { return m_link; }
     // The format the program set on the slave (speed 0 once closed). A
     // pseudo-terminal carries speed, stop bits and the parity kind, but keeps
     // its characters at 8 bits without parity whatever the program asks.
@@ -47,6 +55,8 @@ private:
     int m_master = -1;
     int m_slave = -1;
     QString m_path;
+    QTemporaryDir m_linkFolder;
+    QString m_link;
 };
 
 } // namespace sim

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "WindowProtocol.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -119,7 +120,9 @@ void TestCtrlSim::answersAndListing() {
     sim.start(QStringLiteral(CTRLSIM_PROGRAM), options);
     QVERIFY(sim.waitForReadyRead(StartMs));
     const QByteArray device = sim.readLine().trimmed();
-    QVERIFY2(device.startsWith("/dev/"), device.constData());
+    // A name of the line's own for a pseudo-terminal's slave.
+    QVERIFY2(QFileInfo(QString::fromLatin1(device)).symLinkTarget().startsWith("/dev/pts/"),
+             device.constData());
     platform::saveSetting("Ports", "COM1", QString::fromLatin1(device));
     platform::SerialCommPort port;
     port.setCommPort(1);
