@@ -125,6 +125,10 @@ int PtyLine::pendingForProgram() const {
 }
 
 void PtyLine::close() {
+    // The name goes first: the line's number may go to another
+    // pseudo-terminal at once, and the name must not lead there.
+    if (!m_link.isEmpty())
+        ::unlink(m_link.toLocal8Bit().constData());
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)

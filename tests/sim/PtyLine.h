@@ -31,7 +31,7 @@ public:
     int master() const { return m_master; }
     QString slavePath() const { return m_path; }
     // The name the program opens the slave by: a link to it in a folder of
-    // this line's own, dangling once the line is closed. The kernel hands a
+    // this line's own, gone once the line is closed. The kernel hands a
     // closed line's number to the next pseudo-terminal at once, while the
     // serial port that had it open may still hold its lock, named after the
     // device: a name of the line's own keeps one test's line from ever
