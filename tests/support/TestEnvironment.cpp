@@ -8,6 +8,10 @@
 
 TestEnvironment::TestEnvironment() {
     platform::setSettingsFolder(m_settings.path());
+    // Files the program keeps beside itself (tmp.s19, update.txt) go to this
+    // test's own folder, never to the build's, which tests running side by
+    // side share.
+    platform::saveSetting("Settings", "ProgramFolder", m_program.path());
     resetModuleValues();
 }
 
