@@ -1,6 +1,7 @@
 #include "Calibration.h"
 
 #include "Artwork.h"
+#include "CaptionLabels.h"
 #include "CalibrationLimits.h"
 #include "Dialogs.h"
 #include "Guard.h"
@@ -70,9 +71,7 @@ QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, in
 // Screen readers read the file name shown as the label's name, and what it
 // is as its description.
 QLabel* makeNameLabel(QWidget* parent, const char* name, const QString& purpose) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setAccessibleDescription(purpose);
+    QLabel* label = shell::makeCaption(parent, name, QString(), purpose);
     platform::setTwipsGeometry(*label, 240, 360, 3735, 255);
     return label;
 }

@@ -1,6 +1,7 @@
 #include "BootTypeForm.h"
 
 #include "Artwork.h"
+#include "CaptionLabels.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
 #include "ProgrammingLimits.h"
@@ -23,17 +24,6 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
-}
-
-// A 3D panel showing a text in its middle. Screen readers read the text as
-// its name, and what it shows (the caption above it) as its description,
-// which is all they have while the panel is still empty.
-QLabel* makePanel(QWidget* parent, const QString& name, const QString& purpose) {
-    QLabel* panel = makeLabel(parent, name, QString());
-    panel->setAccessibleDescription(purpose);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    return panel;
 }
 
 void setBold(QWidget& widget, bool bold) {
@@ -61,13 +51,13 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
 
     LabelType = makeLabel(SSPanel1, "LabelType", QStringLiteral("Bootloader Type:"));
     platform::setTwipsGeometry(*LabelType, 240, 120, 1335, 255);
-    SSBootType = makePanel(SSPanel1, "SSBootType", QStringLiteral("Bootloader Type"));
+    SSBootType = shell::makePanel(SSPanel1, "SSBootType", QStringLiteral("Bootloader Type"));
     platform::setTwipsGeometry(*SSBootType, 240, 360, 5295, 615);
     LabelProtocol = makeLabel(SSPanel1, "LabelProtocol", QStringLiteral("Communication Protocol:"));
     platform::setTwipsGeometry(*LabelProtocol, 240, 1080, 1935, 255);
     platform::fitCaption(*LabelType);
     platform::fitCaption(*LabelProtocol);
-    SSComPort = makePanel(SSPanel1, "SSComPort", QStringLiteral("Communication Protocol"));
+    SSComPort = shell::makePanel(SSPanel1, "SSComPort", QStringLiteral("Communication Protocol"));
     platform::setTwipsGeometry(*SSComPort, 240, 1320, 5295, 735);
 
     ProgressBarComm = new QProgressBar(SSComPort);

@@ -1,6 +1,7 @@
 #include "ProgramFormNEW.h"
 
 #include "Artwork.h"
+#include "CaptionLabels.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "HatchShape.h"
@@ -61,32 +62,13 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     return named(new QLabel(text, parent), name, text.trimmed());
 }
 
-// A label whose caption changes while the window is open: screen readers take
-// the caption itself as its name, so they read what the operator sees, and
-// what the label is for as its description.
-QLabel* makeCaption(QWidget* parent, const QString& name, const QString& text,
-                    const QString& purpose) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAccessibleDescription(purpose);
-    return label;
-}
-
 QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption) {
     return named(new QGroupBox(caption, parent), name, caption);
 }
 
-// A 3D panel with its caption in the middle.
-QLabel* makePanel(QWidget* parent, const QString& name, const QString& purpose) {
-    QLabel* panel = makeCaption(parent, name, QString(), purpose);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setAlignment(Qt::AlignCenter);
-    return panel;
-}
-
 // A result label: "Esito" until its step runs, hidden until then.
 QLabel* makeResult(QWidget* parent, const QString& name, const QString& step) {
-    QLabel* label = makeCaption(parent, name, displays::NotRun, step + " result");
+    QLabel* label = shell::makeCaption(parent, name, displays::NotRun, step + " result");
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
@@ -191,7 +173,7 @@ ProgramFormNEW::~ProgramFormNEW() = default;
 void ProgramFormNEW::buildCpuColumn() {
     QGroupBox* port = makeFrame(this, "SSFrame3", QStringLiteral("Port"));
     platform::setTwipsGeometry(*port, 120, 60, 5940, 735);
-    ComPort = makePanel(port, "ComPort", QStringLiteral("Port"));
+    ComPort = shell::makePanel(port, "ComPort", QStringLiteral("Port"));
     platform::setTwipsGeometry(*ComPort, 120, 270, 5700, 375);
 
     QGroupBox* program = makeFrame(this, "SSFrame1", QStringLiteral("Program File"));
@@ -261,7 +243,7 @@ void ProgramFormNEW::buildCpuColumn() {
     CheckRunAppl->setToolTip(QStringLiteral("Check to run the Application"));
     platform::setTwipsGeometry(*CheckRunAppl, 240, 4860, 5700, 300);
 
-    Operation = makeCaption(this, "Operation", DesignOperation, QStringLiteral("Operation"));
+    Operation = shell::makeCaption(this, "Operation", DesignOperation, QStringLiteral("Operation"));
     platform::setTwipsGeometry(*Operation, 120, 5250, 5940, 285);
     PBarOperation = makeBar(this, "PBarOperation", QStringLiteral("Operation progress"));
     platform::setTwipsGeometry(*PBarOperation, 120, 5580, 5940, 300);
@@ -288,7 +270,7 @@ void ProgramFormNEW::buildHvColumn() {
 
     QGroupBox* port = makeFrame(Frame2, "SSFrame4", QStringLiteral("Port"));
     platform::setTwipsGeometry(*port, 120, 240, 5625, 735);
-    ComPortHV = makePanel(port, "ComPortHV", QStringLiteral("HV Port"));
+    ComPortHV = shell::makePanel(port, "ComPortHV", QStringLiteral("HV Port"));
     platform::setTwipsGeometry(*ComPortHV, 120, 270, 5385, 375);
 
     QGroupBox* program = makeFrame(Frame2, "SSFrame5", QStringLiteral("HV Program File"));
@@ -313,7 +295,7 @@ void ProgramFormNEW::buildHvColumn() {
     platform::setTwipsGeometry(*CheckRunHV, 240, 2460, 5385, 300);
 
     OperationHV =
-        makeCaption(Frame2, "OperationHV", DesignOperation, QStringLiteral("HV operation"));
+        shell::makeCaption(Frame2, "OperationHV", DesignOperation, QStringLiteral("HV operation"));
     platform::setTwipsGeometry(*OperationHV, 120, 2850, 5625, 285);
     PBarOperationHV = makeBar(Frame2, "PBarOperationHV", QStringLiteral("HV operation progress"));
     platform::setTwipsGeometry(*PBarOperationHV, 120, 3180, 5625, 300);
