@@ -55,8 +55,8 @@ struct TimedPort : platform::SerialCommPort {
             seen = platform::clock().now();
         return count;
     }
-    bool waitForInput(int ms) override {
-        const bool some = SerialCommPort::waitForInput(ms);
+    bool waitForCount(int n, double deadline, bool letEventsRun) override {
+        const bool some = SerialCommPort::waitForCount(n, deadline, letEventsRun);
         if (some && seen == 0)
             seen = platform::clock().now();
         return some;

@@ -12,7 +12,6 @@
 #include "MonitorSim.h"
 #include "SerialCommPort.h"
 #include "Settings.h"
-#include "Waits.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -32,7 +31,6 @@ struct QuietDisplay : programming::MonitorDisplay {
     void addListParError(const QString&) override {}
     void showRestart() override {}
     void beep() override {}
-    void yield() override { platform::yieldOnce(); }
     QString result;
 };
 
@@ -52,7 +50,8 @@ int main(int argc, char** argv) {
 
     QByteArray listing = "0\r\n";
     for (int i = 0; i < Records; ++i)
-        listing += QByteArray("2,P") + QByteArray::number(i) + ',' + QByteArray::number(i * 7) + "\r\n";
+        listing +=
+            QByteArray("2,P") + QByteArray::number(i) + ',' + QByteArray::number(i * 7) + "\r\n";
     const QString path = folder.filePath("param.txt");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(listing) != listing.size())

@@ -10,9 +10,6 @@
 #include "SharedNames.h"
 #include "Text.h"
 
-#include <algorithm>
-#include <cmath>
-
 using namespace linklimits;
 
 namespace {
@@ -139,12 +136,6 @@ private:
     QByteArray m_frame;
 };
 
-// Waits in the kernel until input comes or the deadline passes.
-void waitForInputUntil(platform::CommPort& port, double deadline, double now) {
-    const double ms = std::ceil((deadline - now) * 1000.0);
-    port.waitForInput(static_cast<int>(std::clamp(ms, 1.0, ReplyIdleSeconds * 1000.0)));
-}
-
 // Sends the request `build` makes in the current framing, up to `perFraming`
 // times while no reply comes; then switches the framing, which stays switched,
 // and tries as often again.
@@ -224,25 +215,19 @@ QString CodeHex(std::int16_t code) { return numbers::Hex(code); }
 std::int16_t ReceiveReply(platform::CommPort& port, QString& data) {
     data.clear();
     ReplyCollector collector(mv().HalvornMode);
-    double lastActivity = platform::clock().now();
     qsizetype received = 0;
-    for (;;) {
-        // A port that is closed or lost throws here: the caller's failure.
-        const double now = platform::clock().now();
-        const QByteArray chunk = port.inBufferCount() > 0 ? port.input() : QByteArray();
-        if (!chunk.isEmpty()) {
-            lastActivity = platform::clock().now();
-            received += chunk.size();
-            if (collector.take(chunk))
-                break;
-            if (received >= ReplyLimitChars)
-                return NoReply;
-            continue;
-        }
-        if (now - lastActivity > ReplyIdleSeconds)
+    bool ended = false;
+    // Each chunk restarts the idle time; a port that is closed or lost throws
+    // here: the caller's failure. No window events run meanwhile.
+    while (!ended && port.waitForCount(1, platform::clock().now() + ReplyIdleSeconds, false)) {
+        const QByteArray chunk = port.input();
+        received += chunk.size();
+        ended = collector.take(chunk);
+        if (!ended && received >= ReplyLimitChars)
             return NoReply;
-        waitForInputUntil(port, lastActivity + ReplyIdleSeconds, now);
     }
+    if (!ended)
+        return NoReply;
 
     const QByteArray frame = collector.normalised();
     if (frame.size() == 2)

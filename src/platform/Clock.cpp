@@ -1,11 +1,21 @@
 #include "Clock.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace platform {
 
 Clock::~Clock() = default;
+
+int Clock::msUntil(double t) const {
+    const double ms = (t - now()) * 1000.0;
+    if (ms <= 0)
+        return 0;
+    return static_cast<int>(std::min(std::ceil(ms), double(std::numeric_limits<int>::max())));
+}
 
 double SteadyClock::now() const {
     using namespace std::chrono;

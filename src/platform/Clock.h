@@ -13,6 +13,9 @@ public:
     virtual double now() const = 0;
     // Let this much time pass without doing anything else.
     virtual void sleepMs(int ms) = 0;
+    // Milliseconds of real time until this clock reads t (0 once it does):
+    // how long a wait in the kernel for t lasts.
+    virtual int msUntil(double t) const;
 };
 
 class PLATFORM_EXPORT SteadyClock : public Clock {

@@ -24,7 +24,7 @@ struct PLATFORM_EXPORT SerialSettings {
 // The serial-port control every window that talks to the controller owns.
 // Characters are single bytes.
 //
-// output, inBufferCount, input and waitForInput on a closed port throw
+// output, inBufferCount, input and waitForCount on a closed port throw
 // RuntimeError(PortNotOpen). A port whose device vanished closes itself at
 // once; the next of those calls (or the one in progress) throws
 // RuntimeError(DeviceIO) naming the port, the device and the cause, once;
@@ -61,8 +61,12 @@ public:
     virtual void clearInBuffer() = 0;
     // Reads waiting characters as InputLen says (possibly none).
     virtual QByteArray input() = 0;
-    // Waits in the kernel up to ms for a character; true when one waits.
-    virtual bool waitForInput(int ms) = 0;
+    // The one wait on the line: sleeps in the kernel until at least n
+    // characters wait to be read or clock() reaches `deadline`, and tells
+    // whether n wait. Returns at once when they already do. With
+    // letEventsRun, window events that come meanwhile run as they come;
+    // without, none runs.
+    virtual bool waitForCount(int n, double deadline, bool letEventsRun) = 0;
 
 protected:
     // Puts the settings into force on the open port; throws

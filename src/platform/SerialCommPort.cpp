@@ -1,18 +1,37 @@
 #include "SerialCommPort.h"
 
+#include "Clock.h"
 #include "RuntimeError.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// How long one output waits for a stalled line (XOFF) to take its bytes; what
-// is left then leaves with the next output or when events run.
+// How long one output waits in all for a stalled line (XOFF) to take its
+// bytes; what is left then leaves with the next output or when events run.
 constexpr int OutputTimeoutMs = 2000;
+
+// A drain waits the line time of what is queued, counting the longest
+// character (start, 8 data, parity and 2 stop bits), and this much more.
+constexpr int CharacterBits = 12;
+constexpr int DrainMarginMs = 500;
+// How often a drain looks whether the kernel's queue has emptied.
+constexpr int DrainPollMs = 2;
+
+int msLeft(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+}
 
 QSerialPort::Parity parityOf(char p) {
     switch (p) {
@@ -91,7 +110,12 @@ bool SerialCommPort::portOpen() const {
 void SerialCommPort::setPortOpen(bool open) {
     if (!open) {
         if (m_port.isOpen()) {
-            drain();
+            try {
+                drain();
+            } catch (const RuntimeError&) {
+                m_port.close();
+                throw;
+            }
             m_port.close();
         }
         return;
@@ -189,13 +213,15 @@ void SerialCommPort::onError(QSerialPort::SerialPortError error) {
     // An empty wait reports a time-out: not a failure of the line.
     if (!isLoss(error) || !m_port.isOpen())
         return;
-    // The system's words follow ours: on a vanished device they are often
-    // those of whatever call met the loss first.
-    const QString what =
-        error == QSerialPort::ResourceError ? QStringLiteral("the device was removed")
-        : error == QSerialPort::ReadError   ? QStringLiteral("reading failed, the device is gone")
-                                            : QStringLiteral("writing failed, the device is gone");
-    m_lossCause = QStringLiteral("%1 (%2)").arg(what, m_port.errorString());
+    // Without the system's words: on a vanished device they are those of
+    // whatever call met the loss first ("Inappropriate ioctl for device" for a
+    // pseudo-terminal), which point the operator the wrong way.
+    const QString what = error == QSerialPort::ResourceError ? QStringLiteral("was removed")
+                         : error == QSerialPort::ReadError
+                             ? QStringLiteral("is gone (reading from it failed)")
+                             : QStringLiteral("is gone (writing to it failed)");
+    m_lossCause =
+        QStringLiteral("the device %1; check that it is plugged in and switched on").arg(what);
     m_lossReported = false;
     // At once, even from an idle event loop: an open port whose device is
     // gone keeps reporting the error and would keep the thread busy.
@@ -215,18 +241,55 @@ void SerialCommPort::requireOpen() {
         throw notOpenError();
 }
 
+namespace {
+
+// Bytes the kernel still holds for the line (a UART's queue).
+qint64 kernelQueued(const QSerialPort& port) {
+    int n = 0;
+    return ::ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &n) == 0 ? n : 0;
+}
+
+} // namespace
+
 void SerialCommPort::drain() {
-    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(OutputTimeoutMs)) {
+    if (!m_port.isOpen())
+        return;
+    const qint64 queued = m_port.bytesToWrite() + kernelQueued(m_port);
+    const qint64 lineMs = queued * CharacterBits * 1000 / std::max<qint64>(m_port.baudRate(), 1);
+    const QDeadlineTimer bound(lineMs + DrainMarginMs, Qt::PreciseTimer);
+    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(msLeft(bound))) {
     }
-    // The kernel's part: a UART holds bytes in its queue after write() returned.
-    if (m_port.isOpen())
+    while (m_port.isOpen() && m_port.bytesToWrite() == 0 && kernelQueued(m_port) > 0 &&
+           !bound.hasExpired())
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min(DrainPollMs, msLeft(bound))));
+    if (!m_port.isOpen())
+        return; // lost meanwhile: told at the next call
+    const qint64 left = m_port.bytesToWrite() + kernelQueued(m_port);
+    if (left == 0) {
+        // The last characters in the UART itself; the queue before them is empty.
         ::tcdrain(static_cast<int>(m_port.handle()));
+        return;
+    }
+    m_port.clear(QSerialPort::Output);
+    const QString why = handshaking() == Handshaking::XOnXOff
+                            ? QStringLiteral("the device stopped the line (XOFF) and did not let "
+                                             "it go on within %1 s")
+                            : QStringLiteral("the line did not take them within %1 s");
+    throw RuntimeError(ErrorKind::DeviceIO,
+                       QStringLiteral("Port COM%1 (%2): %3 characters could not be sent and were "
+                                      "dropped: %4")
+                           .arg(commPort())
+                           .arg(m_device)
+                           .arg(left)
+                           .arg(why.arg((lineMs + DrainMarginMs) / 1000.0)));
 }
 
 void SerialCommPort::output(const QByteArray& bytes) {
     requireOpen();
     m_port.write(bytes);
-    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(OutputTimeoutMs)) {
+    const QDeadlineTimer limit(OutputTimeoutMs);
+    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(msLeft(limit))) {
     }
     throwIfLost();
 }
@@ -256,13 +319,29 @@ QByteArray SerialCommPort::input() {
     return inputLen() == 0 ? m_port.readAll() : m_port.read(inputLen());
 }
 
-bool SerialCommPort::waitForInput(int ms) {
-    requireOpen();
-    if (m_port.bytesAvailable() > 0)
-        return true;
-    m_port.waitForReadyRead(ms);
-    throwIfLost();
-    return m_port.bytesAvailable() > 0;
+bool SerialCommPort::waitForCount(int n, double deadline, bool letEventsRun) {
+    for (;;) {
+        if (inBufferCount() >= n)
+            return true;
+        const int ms = clock().msUntil(deadline);
+        if (ms <= 0)
+            return false;
+        if (letEventsRun && QCoreApplication::instance())
+            sleepUntilEvent(ms);
+        else
+            m_port.waitForReadyRead(ms);
+        throwIfLost();
+    }
+}
+
+void SerialCommPort::sleepUntilEvent(int ms) {
+    // The port's own notifier is one of the events: a character wakes the
+    // wait as a click or a timer does; this timer wakes it at the deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace platform

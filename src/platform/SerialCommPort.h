@@ -22,7 +22,7 @@ public:
     int inBufferCount() override;
     void clearInBuffer() override;
     QByteArray input() override;
-    bool waitForInput(int ms) override;
+    bool waitForCount(int n, double deadline, bool letEventsRun) override;
 
 protected:
     void applySettings() override;
@@ -39,7 +39,13 @@ private:
     void requireOpen();
     // Lets every byte written leave the line before its settings change or
     // it closes: a UART changed under a byte still in it garbles the byte.
+    // Bounded by the line time of what is queued: a device that stopped the
+    // line (XOFF) and died must not hold the program. What has not left by
+    // then is dropped and the loss thrown (DeviceIO).
     void drain();
+    // Sleeps in the kernel until an event comes or ms pass, running the
+    // events that came.
+    void sleepUntilEvent(int ms);
     // A setting not accepted is an error naming the device, the setting and
     // the cause (by default the port's own words).
     void require(bool accepted, const QString& setting, QString cause = {});

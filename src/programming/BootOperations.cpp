@@ -9,11 +9,9 @@
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
-#include "Waits.h"
 
 #include <QFile>
 #include <algorithm>
-#include <cmath>
 
 namespace programming {
 
@@ -44,13 +42,8 @@ constexpr qsizetype VfpAt = 5;
 // limit counts as the limit, so rounding never adds a pass.
 constexpr double ClockSlack = 1e-6;
 
-double now() { return platform::clock().now(); }
-
-// One kernel wait of a polling loop: what is left of the limit, at most one
-// event slice, at least a millisecond.
-int sliceMs(double leftSeconds) {
-    return static_cast<int>(std::clamp<double>(std::ceil(leftSeconds * 1000.0), 1,
-                                               platform::EventSliceMs));
+double now() {
+    return platform::clock().now();
 }
 
 bool isHeaderOrEnd(const QByteArray& item) {
@@ -97,35 +90,15 @@ void BootOperations::send(const QByteArray& bytes) {
 }
 
 QString BootOperations::CollectReply() {
-    return collect(m_display);
-}
-
-QString BootOperations::collect(OperationDisplay& display) {
     m_port.setInputLen(0);
     QString text;
-    const double start = now();
-    for (;;) {
-        if (m_port.inBufferCount() > 0)
-            break;
-        const double left = ReplyFirstLimitSeconds - (now() - start);
-        if (left <= ClockSlack)
-            return text;
-        display.yield();
-        m_port.waitForInput(sliceMs(left));
-    }
+    if (!m_port.waitForCount(1, now() + ReplyFirstLimitSeconds, true))
+        return text;
     // The burst goes on while characters keep coming; no events meanwhile.
-    double noted = now();
-    for (;;) {
-        if (m_port.inBufferCount() > 0) {
-            text += QString::fromLatin1(m_port.input());
-            noted = now();
-            continue;
-        }
-        const double left = ReplySilenceSeconds - (now() - noted);
-        if (left <= ClockSlack)
-            return text;
-        m_port.waitForInput(static_cast<int>(std::ceil(left * 1000.0)));
-    }
+    do
+        text += QString::fromLatin1(m_port.input());
+    while (m_port.waitForCount(1, now() + ReplySilenceSeconds, false));
+    return text;
 }
 
 void BootOperations::FlashErase() {
@@ -151,7 +124,7 @@ void BootOperations::eraseFlash(OperationDisplay& display, double limitSeconds,
     QString reply;
     const double start = now();
     do {
-        reply += collect(display);
+        reply += CollectReply();
         if (yieldAfterCollect)
             display.yield();
     } while (!reply.contains(QLatin1Char(RecordAck[0])) &&
@@ -174,8 +147,8 @@ void BootOperations::EepromErase() {
         m_display.yield();
         send(EepromEraseCommand);
         // The echo comes at once, the mark once the memory is erased.
-        QString reply = collect(m_display);
-        reply += collect(m_display);
+        QString reply = CollectReply();
+        reply += CollectReply();
         if (reply.startsWith(QLatin1Char(EepromEraseCommand[0])) &&
             reply.contains(QLatin1Char(RecordAck[0])))
             OperationOK = OperationTrue;
@@ -226,23 +199,12 @@ void BootOperations::writeParameter(const QString& name, const QString& text) {
     }
 }
 
-bool BootOperations::awaitAnswer(OperationDisplay& display) {
-    const double start = now();
-    for (;;) {
-        if (m_port.inBufferCount() > 0)
-            return true;
-        const double left = RecordAnswerLimitSeconds - (now() - start);
-        if (left <= ClockSlack)
-            return false;
-        display.yield();
-        // A wait that saw characters come needs no second look.
-        if (m_port.waitForInput(sliceMs(left)))
-            return true;
-    }
+bool BootOperations::awaitAnswer() {
+    return m_port.waitForCount(1, now() + RecordAnswerLimitSeconds, true);
 }
 
-void BootOperations::download(const QString& path, OperationDisplay& display,
-                              const QString& label, const QString& failure) {
+void BootOperations::download(const QString& path, OperationDisplay& display, const QString& label,
+                              const QString& failure) {
     mv().SentLines = 0;
     display.setBarValue(0);
     display.setLabel(label);
@@ -268,7 +230,7 @@ void BootOperations::download(const QString& path, OperationDisplay& display,
     // A header goes out together with the first record.
     if (isHeaderOrEnd(item))
         sendNext();
-    if (!awaitAnswer(display))
+    if (!awaitAnswer())
         return fail();
     while (!listing.atEnd()) {
         if (isHeaderOrEnd(item)) {
@@ -279,7 +241,7 @@ void BootOperations::download(const QString& path, OperationDisplay& display,
         if (m_port.input() != RecordAck)
             return fail();
         sendNext();
-        if (!awaitAnswer(display))
+        if (!awaitAnswer())
             return fail();
     }
     display.setBarValue(0);

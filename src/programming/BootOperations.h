@@ -80,7 +80,6 @@ public:
     std::int16_t OperationOK = OperationFalse;
 
 private:
-    QString collect(OperationDisplay& display);
     void eraseFlash(OperationDisplay& display, double limitSeconds, bool yieldAfterCollect);
     // One S-record download; a refused or unanswered record is shown as
     // `failure` and leaves OperationOK False.
@@ -88,7 +87,7 @@ private:
                   const QString& failure);
     // The first answering character, letting window events run; false when
     // none came within the bound.
-    bool awaitAnswer(OperationDisplay& display);
+    bool awaitAnswer();
     void send(const QByteArray& bytes);
     void writeParameter(const QString& name, const QString& text);
     template <typename Operation> void guarded(Operation&& operation);

@@ -9,14 +9,12 @@
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
-#include "Waits.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 namespace programming {
 
@@ -51,11 +49,6 @@ public:
 
 QString hex4(int value) {
     return numbers::Hex(value).rightJustified(4, u'0');
-}
-
-int msLeft(double until) {
-    // A microsecond of slack keeps rounding noise from adding a whole millisecond.
-    return static_cast<int>(std::ceil((until - platform::clock().now()) * 1000.0 - 1e-3));
 }
 
 } // namespace
@@ -183,31 +176,20 @@ bool MonitorDownload::crcMatches(const QString& crcText) {
     double until = sent + CrcReplyMs / 1000.0;
     // A controller that keeps talking cannot hold the check.
     const double latest = until + CrcReplyQuietMs / 1000.0;
-    for (;;) {
-        m_display.yield();
-        const int left = msLeft(until);
-        if (left <= 0)
-            break;
-        if (m_port.waitForInput(std::min(left, platform::EventSliceMs))) {
-            reply += m_port.input();
-            until = std::min(platform::clock().now() + CrcReplyQuietMs / 1000.0, latest);
-        }
+    while (platform::clock().now() < until && m_port.waitForCount(1, until, true)) {
+        reply += m_port.input();
+        until = std::min(platform::clock().now() + CrcReplyQuietMs / 1000.0, latest);
     }
     return reply == QByteArray(1, Cr);
 }
 
 QByteArray MonitorDownload::awaitReply(int count, const QByteArray& command) {
     QByteArray reply = m_port.input();
-    double quietSince = platform::clock().now();
+    // Each character restarts the silence that gives up on the controller.
     while (reply.size() < count) {
-        m_display.yield();
-        const int left = msLeft(quietSince + MonitorReplySilenceMs / 1000.0);
-        if (left <= 0)
+        if (!m_port.waitForCount(1, platform::clock().now() + MonitorReplySilenceMs / 1000.0, true))
             throw NoReply(command);
-        if (m_port.waitForInput(std::min(left, platform::EventSliceMs))) {
-            reply += m_port.input();
-            quietSince = platform::clock().now();
-        }
+        reply += m_port.input();
     }
     return reply;
 }

@@ -50,8 +50,6 @@ public:
     // RestartText and shown, PBarOperation hidden, Timer1 enabled.
     virtual void showRestart() = 0;
     virtual void beep() = 0;
-    // Lets pending window events run once.
-    virtual void yield() = 0;
 };
 
 // The monitor-mode parameter download behind CRCCommand's OK: the CRC check,

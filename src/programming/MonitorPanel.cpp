@@ -1,7 +1,6 @@
 #include "MonitorPanel.h"
 
 #include "MonitorForm.h"
-#include "Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -53,10 +52,6 @@ void MonitorPanel::showRestart() {
 
 void MonitorPanel::beep() {
     QApplication::beep();
-}
-
-void MonitorPanel::yield() {
-    platform::yieldOnce();
 }
 
 } // namespace programming

@@ -35,7 +35,6 @@ public:
     void addListParError(const QString& line) override;
     void showRestart() override;
     void beep() override;
-    void yield() override;
 
 private:
     MonitorControls c;

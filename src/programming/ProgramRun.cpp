@@ -25,8 +25,6 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <algorithm>
-#include <cmath>
 
 namespace programming {
 
@@ -259,18 +257,8 @@ void ProgramFormNEW::runEeprom() {
 }
 
 bool ProgramFormNEW::awaitMonitorAnswer(int characters, bool withEvents) {
-    const double start = platform::clock().now();
-    for (;;) {
-        if (MSComm1.inBufferCount() >= characters)
-            return true;
-        const double leftMs = MonitorProbeMs - (platform::clock().now() - start) * 1000.0;
-        if (leftMs <= 0)
-            return false;
-        if (withEvents)
-            platform::yieldOnce();
-        MSComm1.waitForInput(
-            static_cast<int>(std::clamp<double>(std::ceil(leftMs), 1, platform::EventSliceMs)));
-    }
+    return MSComm1.waitForCount(characters, platform::clock().now() + MonitorProbeMs / 1000.0,
+                                withEvents);
 }
 
 bool ProgramFormNEW::EnterMonitorMode() {

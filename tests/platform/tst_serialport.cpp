@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "ControllerSim.h"
 #include "CpuTime.h"
 #include "Dialogs.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,12 @@ private slots:
     void settingsApplyToAnOpenPort();
     void openErrorsNameDeviceAndCause_data();
     void openErrorsNameDeviceAndCause();
-    void emptyWaitSleepsInTheKernel();
+    void waitSleepsInTheKernel_data();
+    void waitSleepsInTheKernel();
+    void waitEndsWhenTheCountWaits_data();
+    void waitEndsWhenTheCountWaits();
+    void stoppedLineDrainIsBounded_data();
+    void stoppedLineDrainIsBounded();
     void refusedSettings_data();
     void refusedSettings();
     void lossWhileIdle();
@@ -194,13 +201,112 @@ void TestSerialPort::openErrorsNameDeviceAndCause() {
     QVERIFY2(message.contains(cause), qPrintable(message));
 }
 
-void TestSerialPort::emptyWaitSleepsInTheKernel() {
+// The wait's whole time, whether nothing or too little comes, is spent asleep:
+// a wait that spins takes about all of it.
+void TestSerialPort::waitSleepsInTheKernel_data() {
+    QTest::addColumn<bool>("letEventsRun");
+    QTest::addColumn<QByteArray>("arriving");
+    QTest::addColumn<int>("awaited");
+    QTest::newRow("nothing comes") << false << QByteArray() << 1;
+    QTest::newRow("nothing comes, events run") << true << QByteArray() << 1;
+    QTest::newRow("fewer characters than awaited") << false << QByteArray("QE\r") << 12;
+    QTest::newRow("fewer characters than awaited, events run") << true << QByteArray("QE\r") << 13;
+}
+
+void TestSerialPort::waitSleepsInTheKernel() {
+    QFETCH(bool, letEventsRun);
+    QFETCH(QByteArray, arriving);
+    QFETCH(int, awaited);
     SimPort f;
     f.open();
-    const CallCost cost = costOf([&] { QVERIFY(!f.port.waitForInput(300)); });
+    if (!arriving.isEmpty())
+        f.sim.sendText(arriving, 0, 0, 20);
+    const CallCost cost = costOf([&] {
+        QVERIFY(!f.port.waitForCount(awaited, platform::clock().now() + 0.3, letEventsRun));
+    });
     QVERIFY2(cost.wallMs >= 290, qPrintable(QString::number(cost.wallMs)));
     QVERIFY2(cost.cpuSeconds < 0.03,
              qPrintable(QStringLiteral("%1 s of CPU in a 0.3 s wait").arg(cost.cpuSeconds)));
+    QCOMPARE(f.port.inBufferCount(), int(arriving.size()));
+}
+
+// The wait ends as soon as the count waits, long before its deadline; window
+// events run during it only where it lets them.
+void TestSerialPort::waitEndsWhenTheCountWaits_data() {
+    QTest::addColumn<bool>("letEventsRun");
+    QTest::newRow("events run") << true;
+    QTest::newRow("no events") << false;
+}
+
+void TestSerialPort::waitEndsWhenTheCountWaits() {
+    QFETCH(bool, letEventsRun);
+    SimPort f;
+    f.open();
+    f.sim.sendText("answer", 2, 30, 50);
+    bool eventRan = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&eventRan] { eventRan = true; });
+    QElapsedTimer wall;
+    wall.start();
+    QVERIFY(f.port.waitForCount(6, platform::clock().now() + 10.0, letEventsRun));
+    QVERIFY2(wall.elapsed() < 5000, qPrintable(QString::number(wall.elapsed())));
+    QCOMPARE(f.port.input(), QByteArray("answer"));
+    QCOMPARE(eventRan, letEventsRun);
+}
+
+// A controller that stopped the line (XOFF) and died holds the program's
+// output: closing the port or changing its settings gives up on it after its
+// line time and a margin, drops it and says so, instead of waiting for good.
+void TestSerialPort::stoppedLineDrainIsBounded_data() {
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("closing") << true;
+    QTest::newRow("changing the settings") << false;
+}
+
+void TestSerialPort::stoppedLineDrainIsBounded() {
+    QFETCH(bool, closing);
+    SimPort f;
+    f.port.setHandshaking(Handshaking::XOnXOff);
+    f.open();
+    // XOFF last: any character after it would let the line go on (IXANY).
+    // Clearing the input waits until the kernel has taken the whole burst.
+    f.sim.sendText("ready\x13");
+    QVERIFY(reachesProgram(f.sim, 5));
+    f.port.clearInBuffer();
+    f.port.output("abc"); // stays queued: the line is stopped
+
+    QString message;
+    QElapsedTimer wall;
+    wall.start();
+    try {
+        if (closing)
+            f.port.setPortOpen(false);
+        else
+            f.port.setSettings("38400,N,8,1");
+    } catch (const RuntimeError& e) {
+        QCOMPARE(e.kind(), ErrorKind::DeviceIO);
+        message = e.message();
+    }
+    // Three characters' line time and the margin of half a second.
+    QVERIFY2(wall.elapsed() < 1500, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY2(message.startsWith(QStringLiteral("Port COM%1 (%2): 3 characters could not be sent")
+                                    .arg(Com)
+                                    .arg(f.sim.devicePath())),
+             qPrintable(message));
+    QVERIFY2(message.contains("XOFF"), qPrintable(message));
+    QCOMPARE(f.port.portOpen(), !closing);
+    if (!closing) {
+        QCOMPARE(f.port.settings(), QString("9600,N,8,1"));
+        QCOMPARE(f.sim.programBaudRate(), 9600);
+        f.port.setPortOpen(false);
+    }
+    // The dropped characters never reach the controller once the line runs again.
+    f.open();
+    f.sim.sendText("\x11");
+    f.port.output("z");
+    QVERIFY(f.sim.waitForReceived(1, 2000));
+    f.port.setPortOpen(false);
+    QCOMPARE(f.sim.receivedBytes(), QByteArray("z"));
 }
 
 void TestSerialPort::refusedSettings_data() {
@@ -269,6 +375,12 @@ void TestSerialPort::lossWhileIdle() {
             QStringLiteral("Connection lost on port COM%1 (%2): ").arg(Com).arg(f.sim.devicePath());
         QVERIFY2(e.message().startsWith(lost) && e.message().size() > lost.size(),
                  qPrintable(e.message()));
+        // What the operator can act on, not the words of the call that met
+        // the loss ("Inappropriate ioctl for device" on a pseudo-terminal).
+        QVERIFY2(e.message().contains("the device is gone") &&
+                     e.message().contains("check that it is plugged in") &&
+                     !e.message().contains("ioctl"),
+                 qPrintable(e.message()));
     }
     // From then on a closed port like any other.
     const auto notOpen = [](const std::function<void()>& call) {
@@ -282,7 +394,7 @@ void TestSerialPort::lossWhileIdle() {
     QVERIFY(notOpen([&] { f.port.output("more"); }));
     QVERIFY(notOpen([&] { f.port.inBufferCount(); }));
     QVERIFY(notOpen([&] { f.port.input(); }));
-    QVERIFY(notOpen([&] { f.port.waitForInput(100); }));
+    QVERIFY(notOpen([&] { f.port.waitForCount(1, platform::clock().now() + 0.1, true); }));
     f.port.clearInBuffer();
     QCOMPARE(f.env.dialogs.shown().size(), 0); // the serial layer shows no box
 
@@ -300,7 +412,8 @@ void TestSerialPort::lossEndsTheWaitInProgress() {
     f.sim.vanishIn(100);
     QElapsedTimer wall;
     wall.start();
-    QVERIFY_THROWS_EXCEPTION(RuntimeError, f.port.waitForInput(5000));
+    QVERIFY_THROWS_EXCEPTION(RuntimeError,
+                             f.port.waitForCount(1, platform::clock().now() + 5.0, false));
     QVERIFY2(wall.elapsed() < 2000, qPrintable(QString::number(wall.elapsed())));
     QVERIFY(!f.port.portOpen());
     QCOMPARE(f.env.dialogs.shown().size(), 0);

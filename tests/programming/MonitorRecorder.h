@@ -6,7 +6,6 @@
 #include <QList>
 #include <QListWidget>
 #include <QStringList>
-#include <functional>
 
 // The programming window's side of a download as a test sees it: log lines go
 // to the real log window, as the window sends them; the rest is recorded.
@@ -18,8 +17,6 @@ struct MonitorRecorder : programming::MonitorDisplay {
     QRgb resultColor = 0;
     bool restart = false;
     int beeps = 0;
-    // Runs at each yield (a press or a port change while the download waits).
-    std::function<void()> onYield;
 
     void setOperation(const QString& text) override { operations << text; }
     void setBarMaximum(int maximum) override { barMaximum = maximum; }
@@ -34,10 +31,6 @@ struct MonitorRecorder : programming::MonitorDisplay {
     }
     void showRestart() override { restart = true; }
     void beep() override { ++beeps; }
-    void yield() override {
-        if (onYield)
-            onYield();
-    }
 
     static QStringList lines(const QListWidget& list) {
         QStringList texts;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 // Steady time running Scale times faster: waits and limits of several seconds
@@ -17,6 +18,10 @@ public:
     void sleepMs(int ms) override {
         if (ms > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(ms * 1000LL / Scale));
+    }
+    int msUntil(double t) const override {
+        const double real = (t - now()) / Scale;
+        return real > 0 ? static_cast<int>(std::ceil(real * 1000.0)) : 0;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "VirtualClock.h"
 
 #include <QTest>
+#include <QTimer>
 
 using namespace programming;
 using Outcome = MonitorDownload::Outcome;
@@ -126,10 +127,12 @@ void TestMonitorDownloadBounds::silentController() {
 void TestMonitorDownloadBounds::pressWhileRunning() {
     DownloadOnFake on;
     QList<Outcome> nested;
-    on.display.onYield = [&] {
+    // A second press, handled while the download waits for its first reply.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
         if (nested.isEmpty())
             nested << on.download.run("12AB");
-    };
+    });
     QVERIFY(!on.download.running());
     QCOMPARE(on.download.run("12AB"), Outcome::Finished);
     QCOMPARE(nested, QList<Outcome>{Outcome::Busy});

@@ -5,6 +5,7 @@
 // are real.
 #include "BootOpsFixture.h"
 #include "BootloaderSim.h"
+#include "CpuTime.h"
 #include "ScaledClock.h"
 #include "ListingFixture.h"
 #include "ModuleValues.h"
@@ -167,6 +168,7 @@ private slots:
     void compatibility();
     void monitorModeEntry_data();
     void monitorModeEntry();
+    void shortMonitorAnswerSleeps();
     void closing_data();
     void closing();
     void closingPortUnavailable();
@@ -491,6 +493,26 @@ void TestProgramRunSim::monitorModeEntry() {
     QVERIFY(!r.button("StartCommand").isEnabled());
     QVERIFY(r.button("ExitCommand").isEnabled());
     QVERIFY(r.results() == (QStringList{"-", "-", "-", "-"}));
+}
+
+// A monitor that answers fewer characters than a probe awaits ("QE" CR) has
+// each probe wait its full second; the run sleeps through them, where a wait
+// that turns while some characters wait takes about all of its time.
+void TestProgramRunSim::shortMonitorAnswerSleeps() {
+    RunRig r(lines::Slow);
+    mv().EepromByBoot = false;
+    r.boot.setMonitorReply("QE\r");
+    r.open({false, true, true}, withValue(PumpParameters, "crc_fp", 43707));
+    const CallCost cost = costOf([&] { r.start(); });
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.boot.dialogue(), QString("z@9600 U@9600 CR@9600 U@9600 CR@9600 U@9600 CR@9600"));
+    QCOMPARE(r.writes(), QStringList()); // the answer begins with "QE"
+    QVERIFY(!r.child<QWidget>("CRCParText").isHidden());
+    QVERIFY2(cost.wallMs >= 2900, qPrintable(QString::number(cost.wallMs)));
+    QVERIFY2(
+        cost.cpuSeconds < 0.25 * cost.wallMs / 1000.0,
+        qPrintable(QStringLiteral("%1 s of CPU in %2 ms").arg(cost.cpuSeconds).arg(cost.wallMs)));
 }
 
 void TestProgramRunSim::closing_data() {

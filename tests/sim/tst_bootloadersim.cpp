@@ -189,7 +189,7 @@ void TestBootloaderSim::pacedRecordIsAnsweredOnceItCrossedTheLine() {
     QElapsedTimer timer;
     timer.start();
     l.port.output(record);
-    QVERIFY(l.port.waitForInput(1000));
+    QVERIFY(l.port.waitForCount(1, platform::clock().now() + 1.0, false));
     const double charMs = 10 * 1000.0 / 9600;
     QVERIFY2(timer.nsecsElapsed() / 1e6 >= (record.size() + 1) * charMs - 1,
              qPrintable(QString::number(timer.nsecsElapsed() / 1e6)));

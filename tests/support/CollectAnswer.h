@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Clock.h"
 #include "CommPort.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
 // Reads an answer from the port without betting on how fast it comes: waits
 // (up to ArrivalLimitMs) until at least `expected` bytes came, then takes what
@@ -12,13 +12,10 @@
 inline QByteArray collectAnswer(platform::CommPort& port, qsizetype expected) {
     constexpr int ArrivalLimitMs = 5000;
     constexpr int QuietMs = 100;
+    const auto in = [](int ms) { return platform::clock().now() + ms / 1000.0; };
     QByteArray bytes;
-    QElapsedTimer waited;
-    waited.start();
-    while (bytes.size() < expected && waited.elapsed() < ArrivalLimitMs)
-        if (port.waitForInput(QuietMs))
-            bytes += port.input();
-    while (port.waitForInput(QuietMs))
+    port.waitForCount(static_cast<int>(expected), in(ArrivalLimitMs), false);
+    while (port.waitForCount(1, in(QuietMs), false))
         bytes += port.input();
     return bytes;
 }

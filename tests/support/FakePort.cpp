@@ -1,6 +1,7 @@
 #include "FakePort.h"
 
 #include "RuntimeError.h"
+#include "Waits.h"
 
 #include <algorithm>
 
@@ -83,17 +84,28 @@ QByteArray FakePort::input() {
     return out;
 }
 
-bool FakePort::waitForInput(int ms) {
-    requireOpen();
-    if (!m_buffer.isEmpty())
-        return true;
-    const double end = m_clock.now() + ms / 1000.0;
-    double next = end;
-    if (!m_pending.isEmpty())
-        next = std::min(next, m_pending.first().time);
-    if (m_vanishAt >= 0)
-        next = std::min(next, m_vanishAt);
-    m_clock.set(std::max(m_clock.now(), next));
-    requireOpen();
-    return !m_buffer.isEmpty();
+bool FakePort::waitForCount(int n, double deadline, bool letEventsRun) {
+    for (;;) {
+        requireOpen();
+        if (m_buffer.size() >= n)
+            return true;
+        if (m_clock.now() >= deadline)
+            return false;
+        if (letEventsRun) {
+            // What came meanwhile: events may answer, close the port or schedule bytes.
+            platform::yieldOnce();
+            requireOpen();
+            if (m_buffer.size() >= n)
+                return true;
+        }
+        double next = deadline;
+        if (!m_pending.isEmpty())
+            next = std::min(next, m_pending.first().time);
+        if (m_vanishAt >= 0)
+            next = std::min(next, m_vanishAt);
+        // A window has events now and then (timers, paints): they run all along.
+        if (letEventsRun)
+            next = std::min(next, m_clock.now() + platform::EventSliceMs / 1000.0);
+        m_clock.set(std::max(m_clock.now(), next));
+    }
 }

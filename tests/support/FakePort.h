@@ -9,7 +9,9 @@
 
 // A serial port on the virtual clock, for timing rules: bytes arrive at chosen
 // virtual times, and a wait for input moves the clock to the next arrival or
-// to the end of the wait. Everything sent is recorded with its time.
+// to the end of the wait; a wait that lets window events run runs them before
+// each move, and at least every platform::EventSliceMs of virtual time.
+// Everything sent is recorded with its time.
 //
 // It fails as the real port does: output and reads on a closed port throw
 // PortNotOpen, opening an open port throws PortAlreadyOpen, and vanish()
@@ -41,7 +43,7 @@ public:
     int inBufferCount() override;
     void clearInBuffer() override;
     QByteArray input() override;
-    bool waitForInput(int ms) override;
+    bool waitForCount(int n, double deadline, bool letEventsRun) override;
 
 protected:
     void applySettings() override {}
