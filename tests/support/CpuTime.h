@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <ctime>
 #include <utility>
 
@@ -24,4 +25,16 @@ template <typename Call> CallCost costOf(Call&& call) {
     const double cpu = threadCpuSeconds();
     std::forward<Call>(call)();
     return {wall.elapsed(), threadCpuSeconds() - cpu};
+}
+
+// A wait that sleeps in the kernel costs about 1 % of its wall time, a spinning
+// one nearly all of it, and still about a third beside two busy processes per
+// core: a tenth tells the two apart on a busy machine as on an idle one.
+inline bool sleptInTheKernel(const CallCost& cost) {
+    return cost.cpuSeconds < 0.1 * static_cast<double>(cost.wallMs) / 1000.0;
+}
+
+// The figures, for a failure message.
+inline QString costText(const CallCost& cost) {
+    return QStringLiteral("%1 s of CPU in %2 s").arg(cost.cpuSeconds).arg(cost.wallMs / 1000.0);
 }
