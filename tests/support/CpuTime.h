@@ -27,11 +27,12 @@ template <typename Call> CallCost costOf(Call&& call) {
     return {wall.elapsed(), threadCpuSeconds() - cpu};
 }
 
-// A wait that sleeps in the kernel costs about 1 % of its wall time, a spinning
-// one nearly all of it, and still about a third beside two busy processes per
-// core: a tenth tells the two apart on a busy machine as on an idle one.
+// A wait that sleeps in the kernel costs about 1 % of its wall time (up to
+// about 12 % where it wakes every few milliseconds to let events run, in a
+// sanitizer build on a busy machine); a spinning one nearly all of it, and
+// still a third beside two busy processes per core.
 inline bool sleptInTheKernel(const CallCost& cost) {
-    return cost.cpuSeconds < 0.1 * static_cast<double>(cost.wallMs) / 1000.0;
+    return cost.cpuSeconds < 0.15 * static_cast<double>(cost.wallMs) / 1000.0;
 }
 
 // The figures, for a failure message.
