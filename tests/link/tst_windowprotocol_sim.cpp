@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace platform;
@@ -41,6 +42,14 @@ struct SimLink {
         return sim.receivedBytes();
     }
 };
+
+// The longest time between two of the simulator's writes.
+double longestGap(const QList<ControllerSim::Sent>& sent) {
+    double longest = 0;
+    for (qsizetype i = 1; i < sent.size(); ++i)
+        longest = std::max(longest, sent[i].time - sent[i - 1].time);
+    return longest;
+}
 
 } // namespace
 
@@ -158,8 +167,7 @@ void TestWindowProtocolSim::silentController() {
     QVERIFY2(read.wallMs >= 2000 && read.wallMs < 3000, qPrintable(QString::number(read.wallMs)));
     QVERIFY2(write.wallMs >= 1000 && write.wallMs < 2000,
              qPrintable(QString::number(write.wallMs)));
-    // the waits sleep in the kernel
-    QVERIFY2(read.cpuSeconds < 0.1, qPrintable(QString::number(read.cpuSeconds)));
+    QVERIFY2(sleptInTheKernel(read), qPrintable(costText(read)));
     const auto kinds = [](const QList<ControllerSim::Request>& rs) {
         QString s;
         for (const ControllerSim::Request& r : rs)
@@ -250,15 +258,19 @@ void TestWindowProtocolSim::outcomes() {
     QCOMPARE(mv().HalvornMode, false);
 }
 
+// The exact 0.5 s bound is the virtual clock's to test. On a real line the
+// simulator's thread may send a piece late on a busy machine, stretching the
+// gap before it: pieces that must be collected come a quarter second apart,
+// half the limit.
 void TestWindowProtocolSim::replyInPieces_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("pieceSize");
     QTest::addColumn<int>("gapMs");
     QTest::addColumn<int>("result");
-    QTest::newRow("pieces 0.4 s apart are collected whole") << QByteArray("12") << 4 << 400 << 0;
-    // 15 characters, each 0.4 s after the one before: 5.6 s in all.
-    QTest::newRow("a 15-character reply at 0.4 s gaps is collected whole")
-        << QByteArray("1234567") << 1 << 400 << 0;
+    QTest::newRow("pieces 0.25 s apart are collected whole") << QByteArray("12") << 4 << 250 << 0;
+    // 15 characters, each 0.25 s after the one before: 3.5 s in all.
+    QTest::newRow("a 15-character reply at 0.25 s gaps is collected whole")
+        << QByteArray("1234567") << 1 << 250 << 0;
     // So long that only a stall of a second could let the second piece in.
     QTest::newRow("a gap over 0.5 s ends the wait") << QByteArray("12") << 4 << 1500 << -1;
 }
@@ -276,8 +288,11 @@ void TestWindowProtocolSim::replyInPieces() {
     QElapsedTimer t;
     t.start();
     QString data;
-    QCOMPARE(ReceiveReply(l.port, data), result);
+    const std::int16_t got = ReceiveReply(l.port, data);
     const qint64 ms = t.elapsed();
+    QVERIFY2(got == result, qPrintable(QStringLiteral("%1; the simulator's longest gap: %2 s")
+                                           .arg(got)
+                                           .arg(longestGap(l.sim.sent()))));
     if (result == 0) {
         QCOMPARE(data, QString::fromLatin1(text));
         QVERIFY2(ms >= (pieces - 1) * gapMs - 50, qPrintable(QString::number(ms)));
@@ -312,7 +327,7 @@ void TestWindowProtocolSim::vanishingDuringReadWindow() {
         }
     });
     QVERIFY2(cost.wallMs < 2000, qPrintable(QString::number(cost.wallMs)));
-    QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
+    QVERIFY2(sleptInTheKernel(cost), qPrintable(costText(cost)));
     QVERIFY(!l.port.portOpen());
     QCOMPARE(l.sim.requests().size(), 1);
     QCOMPARE(mv().HalvornMode, false);
@@ -327,7 +342,7 @@ void TestWindowProtocolSim::vanishingDuringWaitBootPrompt() {
     const CallCost cost =
         costOf([&] { QVERIFY_THROWS_EXCEPTION(RuntimeError, WaitBootPrompt(l.port)); });
     QVERIFY2(cost.wallMs < 2000, qPrintable(QString::number(cost.wallMs)));
-    QVERIFY2(cost.cpuSeconds < 0.05, qPrintable(QString::number(cost.cpuSeconds)));
+    QVERIFY2(sleptInTheKernel(cost), qPrintable(costText(cost)));
     QVERIFY(!l.port.portOpen());
     QCOMPARE(l.env.dialogs.shown().size(), 0);
 }

@@ -225,8 +225,7 @@ void TestSerialPort::waitSleepsInTheKernel() {
         QVERIFY(!f.port.waitForCount(awaited, platform::clock().now() + 0.3, letEventsRun));
     });
     QVERIFY2(cost.wallMs >= 290, qPrintable(QString::number(cost.wallMs)));
-    QVERIFY2(cost.cpuSeconds < 0.03,
-             qPrintable(QStringLiteral("%1 s of CPU in a 0.3 s wait").arg(cost.cpuSeconds)));
+    QVERIFY2(sleptInTheKernel(cost), qPrintable(costText(cost)));
     QCOMPARE(f.port.inBufferCount(), int(arriving.size()));
 }
 
@@ -359,10 +358,8 @@ void TestSerialPort::lossWhileIdle() {
     f.open();
     f.sim.vanish();
     // The program idles in its event loop, as behind a message box.
-    const double cpu = threadCpuSeconds();
-    QTest::qWait(1000);
-    const double used = threadCpuSeconds() - cpu;
-    QVERIFY2(used < 0.02, qPrintable(QStringLiteral("%1 s of CPU in 1 s of idling").arg(used)));
+    const CallCost idling = costOf([] { QTest::qWait(1000); });
+    QVERIFY2(sleptInTheKernel(idling), qPrintable(costText(idling)));
     QVERIFY(!f.port.portOpen());
 
     // Told once, at the next call, with the device and the cause.

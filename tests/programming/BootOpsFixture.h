@@ -1,27 +1,34 @@
 #pragma once
 
 #include "BootOperations.h"
+#include "Clock.h"
 #include "FileParCtrl.h"
 #include "ListingItems.h"
 #include "Waits.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
-// What an operation showed: the bar's maximum and values, the labels, the yields.
+// What an operation showed: the bar's maximum and values (and when, on the
+// program's clock: a download moves the bar right after each record), the
+// labels, the yields.
 struct RecordingDisplay : programming::OperationDisplay {
     int max = -1;
     QList<int> values;
+    QList<double> valueTimes;
     QStringList labels;
     int yields = 0;
 
     void setBarMax(int m) override { max = m; }
-    void setBarValue(int v) override { values.append(v); }
+    void setBarValue(int v) override {
+        values.append(v);
+        valueTimes.append(platform::clock().now());
+    }
     void setLabel(const QString& text) override { labels.append(text); }
     void yield() override {
         ++yields;

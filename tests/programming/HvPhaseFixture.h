@@ -18,20 +18,22 @@
 // The HV module phase's surroundings against the simulated line: a controller
 // whose application runs, the HV module behind the splitter box, the port
 // COM1 open at the controller's bootloader link as the run leaves it, the
-// boot code configured, and a clock on which the phase's 20 s pass in 2.
+// boot code configured, and a clock on which the phase's 20 s pass in 2
+// (or in 20 / clockScale).
 struct HvPhaseRig {
     static constexpr char BootCode[] = "482915";
     static constexpr int Address = 7;
+    static constexpr int ClockScale = 10;
 
     TestEnvironment env;
-    ScaledClock<10> clock;
+    ScaledClock clock;
     BootloaderSim cpu;
     HvModuleSim hv{cpu, BootCode};
     platform::SerialCommPort port;
     // The HV program listing: 96 bytes at 0x2000 in records of 32.
     QByteArray listing = srec::listing(QByteArray("HV-FIRMWARE-").repeated(8), 0x2000);
 
-    HvPhaseRig() {
+    explicit HvPhaseRig(int clockScale = ClockScale) : clock(clockScale) {
         platform::setClock(&clock);
         platform::saveSetting("Ports", "COM1", cpu.sim().devicePath());
         platform::saveSetting("Codes", "HvBootCode", BootCode);
@@ -47,7 +49,6 @@ struct HvPhaseRig {
         port.setPortOpen(true);
     }
     ~HvPhaseRig() { platform::setClock(nullptr); }
-
 
     // Whether the HV FLASH holds exactly what the listing says.
     bool flashIsListing() { return hv.loader().flash() == srec::memoryOf(listing); }

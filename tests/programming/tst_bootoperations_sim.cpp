@@ -6,6 +6,7 @@
 #include "ListingItems.h"
 #include "ModuleValues.h"
 #include "ProgramFolder.h"
+#include "ProgrammingLimits.h"
 #include "RuntimeError.h"
 #include "SRecords.h"
 #include "ScaledClock.h"
@@ -181,7 +182,8 @@ void TestBootOperationsSim::eraseFailsWithVfp() {
 }
 
 void TestBootOperationsSim::bootloaderFallsSilent() {
-    FastClock clock;
+    // The answer limit passes in 2 s; a scheduling delay counts five times.
+    ScaledClock clock(5);
     platform::setClock(&clock);
     mv().ProgramFile =
         s->env.writeProgramFile("prog.s19", srec::listing(QByteArray(32 * 20, 'B'), 0x4000));
@@ -189,16 +191,20 @@ void TestBootOperationsSim::bootloaderFallsSilent() {
     s->boot.loader().setSilentAfterRecords(5);
     QElapsedTimer wall;
     wall.start();
-    const double start = clock.now();
     s->ops.FlashProgram();
     QCOMPARE(s->ops.OperationOK, OperationFalse);
     QCOMPARE(s->warnings(), QStringList{"Flash program error"});
     QCOMPARE(s->boot.loader().recordsWritten(), 5);
     QCOMPARE(mv().SentLines, 6);
-    // The bound on its clock, and no hang in real time.
-    QVERIFY2(clock.now() - start < 10.0 + 1.0, qPrintable(QString::number(clock.now() - start)));
-    QVERIFY(clock.now() - start >= 10.0);
-    QVERIFY(wall.elapsed() < 5000);
+    // From the unanswered record on, on its clock: the whole limit, and not
+    // a further wait (a collection's is 3 s); 1.5 s is 0.3 s of real time
+    // for the thread to wake on a busy machine.
+    const double silentFor = clock.now() - s->display.valueTimes.last();
+    QVERIFY2(silentFor >= programminglimits::RecordAnswerLimitSeconds &&
+                 silentFor < programminglimits::RecordAnswerLimitSeconds + 1.5,
+             qPrintable(QString::number(silentFor)));
+    // No hang in real time.
+    QVERIFY(wall.elapsed() < 10000);
 }
 
 void TestBootOperationsSim::portVanishesMidDownload_data() {

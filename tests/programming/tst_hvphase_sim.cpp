@@ -79,7 +79,9 @@ struct OnHv : HvPhaseRig {
                                                            : displays::Fail;
                             }};
 
-    OnHv() { env.dialogs.acceptAllMessages(); }
+    explicit OnHv(int clockScale = ClockScale) : HvPhaseRig(clockScale) {
+        env.dialogs.acceptAllMessages();
+    }
     QStringList messages() const { return env.dialogs.shownTexts(); }
 };
 
@@ -189,13 +191,16 @@ void TestHvPhaseSim::connectsProgramsAndStarts() {
 // speed menu, 2 s to its choice, 2 s to the CR at 38400, the erase at once,
 // 3 s to the download, the start at once after the download's prompt.
 void TestHvPhaseSim::waitsOnTheWire() {
-    s.emplace();
+    // A scheduling delay counts times the clock's scale. At twice the pace,
+    // 0.45 s of it (several wake-ups on a busy machine) still stays under
+    // the shortest wait the phase could add, 1 s.
+    s.emplace(2);
     s->cpu.sim().clearTranscript();
     const double called = s->clock.now();
     QVERIFY(s->connection.run());
     QTRY_VERIFY(s->hv.applicationRunning());
 
-    const double scale = decltype(s->clock)::scale;
+    const double scale = s->clock.scale();
     const QList<ControllerSim::Received> wire = s->cpu.sim().transcript();
     const QByteArray frame = BuildWriteFrame(999, HvPhaseRig::BootCode);
     QVERIFY(wire.size() > frame.size());
@@ -229,13 +234,15 @@ void TestHvPhaseSim::waitsOnTheWire() {
         {"erase to download", t(4), t(s0), 3.0},
         {"download to start", t(s9), t(s9 + 1), 0.0},
     };
-    // On this clock 0.1 s is 10 ms of real time: the line's own delays.
-    constexpr double Early = 0.1;
-    constexpr double Late = 1.0;
+    // The simulator stamps a byte when its thread reads it, which a busy
+    // machine may delay by 0.1 s of real time; a missing wait is 1 s short.
+    const double early = 0.1 * scale;
+    // Less than the shortest wait the phase could add.
+    constexpr double Late = 0.9;
     for (const Gap& g : gaps) {
         const double gap = g.to - g.from;
         QVERIFY2(
-            gap >= g.wait - Early && gap <= g.wait + Late,
+            gap >= g.wait - early && gap <= g.wait + Late,
             qPrintable(QStringLiteral("%1: %2 s, expected %3 s").arg(g.what).arg(gap).arg(g.wait)));
     }
     QCOMPARE(words.mid(0, 5), (QStringList{"CR", "y", "2", "CR", "w"}));

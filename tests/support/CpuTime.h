@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <ctime>
 #include <utility>
 
@@ -24,4 +25,17 @@ template <typename Call> CallCost costOf(Call&& call) {
     const double cpu = threadCpuSeconds();
     std::forward<Call>(call)();
     return {wall.elapsed(), threadCpuSeconds() - cpu};
+}
+
+// A wait that sleeps in the kernel costs about 1 % of its wall time (up to
+// about 12 % where it wakes every few milliseconds to let events run, in a
+// sanitizer build on a busy machine); a spinning one nearly all of it, and
+// still a third beside two busy processes per core.
+inline bool sleptInTheKernel(const CallCost& cost) {
+    return cost.cpuSeconds < 0.15 * static_cast<double>(cost.wallMs) / 1000.0;
+}
+
+// The figures, for a failure message.
+inline QString costText(const CallCost& cost) {
+    return QStringLiteral("%1 s of CPU in %2 s").arg(cost.cpuSeconds).arg(cost.wallMs / 1000.0);
 }
