@@ -4,6 +4,7 @@
 #include "CaptionLabels.h"
 #include "CalibrationLimits.h"
 #include "Dialogs.h"
+#include "EscapeKey.h"
 #include "Guard.h"
 #include "IdentificationWriter.h"
 #include "ListingBox.h"
@@ -112,6 +113,8 @@ Calibration::Calibration(ParameterPathBox& parTxt, QWidget* parent)
     setWindowTitle(QStringLiteral("Calibration Update"));
     setAccessibleName(windowTitle());
     platform::resizeTwips(*this, Width, Height);
+    // No Cancel key: Close, OK and the close box are the ways out.
+    platform::ignoreEscape(*this);
 
     Frame1 =
         makeFrame(this, "Frame1", QStringLiteral("Parameters file + Configuration updating"), 120);

@@ -42,11 +42,15 @@ bool setModificationPassword(const QString& password, int iterations) {
         QStringList{Scheme, QString::number(iterations), QString::fromLatin1(salt.toBase64()),
                     QString::fromLatin1(derive(password, salt, iterations).toBase64())}
             .join(QLatin1Char('$'));
-    return platform::saveSetting(Section, Key, stored);
+    return platform::saveSystemSetting(Section, Key, stored);
+}
+
+bool canSetModificationPassword() {
+    return platform::systemSettingsWritable();
 }
 
 bool isModificationPassword(const QString& typed) {
-    const QStringList parts = platform::getSetting(Section, Key).split(QLatin1Char('$'));
+    const QStringList parts = platform::getSystemSetting(Section, Key).split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != Scheme)
         return false;
     bool ok = false;

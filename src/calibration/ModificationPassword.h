@@ -3,8 +3,10 @@
 #include <QString>
 
 // The modification password that unlocks the hardware modification level.
-// The settings keep only a salted PBKDF2-HMAC-SHA256 hash of it, never the
-// password; with none configured no text unlocks the level.
+// The system-wide settings keep only a salted PBKDF2-HMAC-SHA256 hash of it,
+// never the password, where the operator it stops cannot change it; a hash in
+// the user's own settings counts for nothing. With none configured no text
+// unlocks the level.
 namespace calibration {
 
 // The form of the password: five characters.
@@ -12,8 +14,11 @@ inline constexpr int PasswordLength = 5;
 // Key derivation rounds of a newly set password.
 inline constexpr int PasswordIterations = 200000;
 
-// Stores the hash of a new password. False when the settings could not be written.
+// Stores the hash of a new password. False when the system-wide settings
+// could not be written (a user other than root).
 bool setModificationPassword(const QString& password, int iterations = PasswordIterations);
+// Whether this user may set it; nothing is changed.
+bool canSetModificationPassword();
 
 // True when `typed` is the configured password, exact and case-sensitive;
 // compared in constant time.

@@ -30,6 +30,8 @@ Password::Password(QLineEdit& level, QWidget* parent) : QDialog(parent), m_level
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName("txtPassword");
     txtPassword->setEchoMode(QLineEdit::Password);
+    // Each typed character shows as "*", whatever the style's own mask.
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     txtPassword->setAccessibleName(label->text());
     label->setBuddy(txtPassword);
     platform::setTwipsGeometry(*txtPassword, 360, 360, 2775, 285);

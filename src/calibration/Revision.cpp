@@ -6,6 +6,7 @@
 #include "ModuleValues.h"
 #include "Password.h"
 #include "Twips.h"
+#include "TypingLimit.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -57,7 +58,7 @@ Revision::Revision(QLineEdit& levelUpdate, QWidget* parent)
         const int top = FieldTop + FieldStep * k;
         auto* box = new QLineEdit(QString(MaxTyped, QLatin1Char(' ')), frame);
         box->setObjectName(QStringLiteral("txtRevision%1").arg(k));
-        box->setMaxLength(MaxTyped);
+        platform::limitTyping(*box, MaxTyped);
         box->setEnabled(false);
         auto* label = new QLabel(QLatin1String(RevisionFields[k].caption), frame);
         label->setObjectName(QStringLiteral("LabelRevision%1").arg(k));

@@ -1,7 +1,7 @@
 // Sets the modification password that unlocks the hardware modification
 // level in the revision panel. It asks for the password twice and keeps only
-// a salted hash of it in the user's settings:
-//   korvath-password
+// a salted hash of it in the system-wide settings, which only root may write:
+//   sudo korvath-password
 #include "ModificationPassword.h"
 #include "Settings.h"
 
@@ -34,6 +34,16 @@ QString askHidden(const char* prompt) {
     return QString::fromLocal8Bit(line.c_str());
 }
 
+// Told before the password is asked for, and when the write fails after all.
+int needsRoot() {
+    std::fprintf(stderr,
+                 "korvath-password: cannot write %s: the modification password is kept in the "
+                 "system-wide settings, which only root may change; run it as root "
+                 "(sudo korvath-password)\n",
+                 qPrintable(platform::systemSettingsFilePath()));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +52,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvath-password\n");
         return 2;
     }
+    if (!calibration::canSetModificationPassword())
+        return needsRoot();
     const QString password = askHidden("New modification password: ");
     if (password.size() != calibration::PasswordLength) {
         std::fprintf(stderr, "korvath-password: the password must have %d characters\n",
@@ -52,12 +64,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvath-password: the two entries differ; nothing changed\n");
         return 1;
     }
-    if (!calibration::setModificationPassword(password)) {
-        std::fprintf(stderr, "korvath-password: cannot write %s\n",
-                     qPrintable(platform::settingsFilePath()));
-        return 1;
-    }
+    if (!calibration::setModificationPassword(password))
+        return needsRoot();
     std::fprintf(stderr, "Modification password set in %s\n",
-                 qPrintable(platform::settingsFilePath()));
+                 qPrintable(platform::systemSettingsFilePath()));
     return 0;
 }

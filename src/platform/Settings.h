@@ -25,4 +25,17 @@ PLATFORM_EXPORT void setSettingsFolder(const QString& folder);
 // save fails as it would there, and the file keeps what it holds.
 PLATFORM_EXPORT void setSettingsWritable(bool writable);
 
+// The system-wide settings of application "Korvath" (Qt's system scope, on
+// Linux /etc/xdg/Korvath/Korvath.ini): what the installation fixes and only
+// root may change. Nothing in the user's own settings stands in for them.
+PLATFORM_EXPORT QString getSystemSetting(const QString& section, const QString& key);
+// False when the value could not be written: a user other than root.
+PLATFORM_EXPORT bool saveSystemSetting(const QString& section, const QString& key,
+                                       const QString& value);
+// Whether this user may write them; nothing is changed.
+PLATFORM_EXPORT bool systemSettingsWritable();
+PLATFORM_EXPORT QString systemSettingsFilePath();
+// Tests point it at a temporary folder; empty restores the system's.
+PLATFORM_EXPORT void setSystemSettingsFolder(const QString& folder);
+
 } // namespace platform

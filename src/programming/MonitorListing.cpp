@@ -69,7 +69,7 @@ MonitorRecord readRecord(const QString& line, const LineError& at) {
     MonitorRecord record;
     try {
         record.size = numbers::CInt(platform::trimBlanks(fields[0]));
-        record.name = platform::trimBlanks(fields[1]).toString();
+        record.name = recordName(fields[1]);
         record.value = numbers::CCur(numbers::toNumber(platform::trimBlanks(fields[2])));
         byteImage(record.value);
     } catch (const RuntimeError& e) {
@@ -81,6 +81,10 @@ MonitorRecord readRecord(const QString& line, const LineError& at) {
 }
 
 } // namespace
+
+QString recordName(QStringView field) {
+    return platform::trimBlanks(field).toString();
+}
 
 MonitorListing readMonitorListing(const QString& path) {
     QFile file(path);

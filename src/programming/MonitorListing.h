@@ -21,6 +21,10 @@ struct MonitorListing {
     QList<MonitorRecord> records;
 };
 
+// A record's name as the download reads it from its field: without the
+// blanks around it, so "CRC_FP " names the record CRC_FP.
+QString recordName(QStringView field);
+
 // Reads and checks the listing at `path`. Every record must be size, name and
 // value with a size of 1, 2 or 4 and a value whose byte image exists; the base
 // lies in 0 to MonitorLastAddress and so does every byte the records occupy.

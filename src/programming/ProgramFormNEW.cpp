@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "CaptionLabels.h"
 #include "Dialogs.h"
+#include "EscapeKey.h"
 #include "Guard.h"
 #include "HatchShape.h"
 #include "ModuleValues.h"
@@ -143,6 +144,8 @@ ProgramFormNEW::ProgramFormNEW(QWidget* parent)
     setWindowTitle(QStringLiteral("Program Device"));
     setAccessibleName(windowTitle());
     platform::resizeTwips(*this, FullWidth, Height);
+    // No Cancel key: EXIT and the close box are the ways out.
+    platform::ignoreEscape(*this);
 
     buildCpuColumn();
     buildHvColumn();
@@ -410,7 +413,7 @@ void ProgramFormNEW::unload() {
 }
 
 void ProgramFormNEW::reject() {
-    // The close box and Escape; a refused close leaves the window shown.
+    // The close box; a refused close leaves the window shown.
     if (!portBusy())
         unload();
 }

@@ -1,6 +1,7 @@
 #include "RunListings.h"
 
 #include "ListingItems.h"
+#include "MonitorListing.h"
 #include "Numbers.h"
 
 namespace programming::runlistings {
@@ -57,7 +58,7 @@ std::optional<QString> crcDisplay(const QString& path) {
         listing.next(); // the address line
     while (!listing.atEnd()) {
         listing.next(); // size
-        const QString name = QString::fromLatin1(listing.next());
+        const QString name = recordName(QString::fromLatin1(listing.next()));
         const QByteArray value = listing.next();
         if (name.compare(QLatin1String("CRC_FP"), Qt::CaseInsensitive) != 0)
             continue;

@@ -22,8 +22,8 @@ std::optional<std::int64_t> controllerStructureCrc(const QString& text);
 
 // What CRCParText shows for a listing: the low 16 bits, as four upper-case
 // hexadecimal digits, of the value of the last record named "CRC_FP" in any
-// letter case. Nothing when no record has that name. RuntimeError when the
-// file cannot be read, ends inside a record, or that value is no number.
+// letter case, the name read as the download reads it. Nothing when no record has that name.
+// RuntimeError when the file cannot be read, ends inside a record, or that value is no number.
 std::optional<QString> crcDisplay(const QString& path);
 
 } // namespace programming::runlistings

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -78,6 +79,8 @@ private slots:
     void holdToScroll();
     void clickScrollsOneLine();
     void accessibility();
+    void escapeKeepsOpen_data();
+    void escapeKeepsOpen();
     void screenshots_data();
     void screenshots();
 
@@ -438,6 +441,32 @@ void TestCalibrationWindow::accessibility() {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
     }
+}
+
+void TestCalibrationWindow::escapeKeepsOpen_data() {
+    QTest::addColumn<QString>("focus"); // where the key goes: the window or a control
+    QTest::newRow("window") << "";
+    QTest::newRow("changed listing") << "RichTextBox1";
+    QTest::newRow("OK") << "cmdOK";
+}
+
+// The window has no Cancel key: Escape neither abandons nor ends the update.
+void TestCalibrationWindow::escapeKeepsOpen() {
+    QFETCH(QString, focus);
+    prepare(customers::Kalden, "Pump 700");
+    const std::unique_ptr<Calibration> window = shownWindow();
+    QWidget* target = window.get();
+    if (!focus.isEmpty()) {
+        QWidget& control = child(*window, focus);
+        // A listing box takes keys in its view.
+        QTextEdit* view = control.findChild<QTextEdit*>();
+        target = view ? static_cast<QWidget*>(view) : &control;
+    }
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->result(), 0);
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+    QVERIFY(!window->saved());
 }
 
 void TestCalibrationWindow::screenshots_data() {

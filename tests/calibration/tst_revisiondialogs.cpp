@@ -1,13 +1,16 @@
 // "Revision" and "Password": what reaches the calibration window's level box
 // by each way out, the password check with its retries, Enter as OK, the
-// customer mode, and an installation without a password.
+// customer mode, an installation without a password, where the password is
+// kept, the fields' texts and typing limit, and the password box's mask.
 #include "ModificationPassword.h"
 #include "ModuleValues.h"
+#include "Password.h"
 #include "Revision.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +32,12 @@ private slots:
     void revision_data();
     void revision();
     void hashOnlyInSettings();
+    void userHashIgnored();
+    void onlyRootSetsIt();
+    void wholeTextsShown();
+    void typingLimit_data();
+    void typingLimit();
+    void maskedWithStars();
 
 private:
     std::optional<TestEnvironment> m_env;
@@ -134,11 +143,12 @@ void TestRevisionDialogs::revision() {
     QVERIFY(m_env->dialogs.scriptDone());
 }
 
-// The settings hold a salted hash, never the password; two settings of the
-// same password differ by their salt.
+// The system-wide settings hold a salted hash, never the password; two
+// settings of the same password differ by their salt.
 void TestRevisionDialogs::hashOnlyInSettings() {
     QVERIFY(setModificationPassword("Ab3#z", TestIterations));
-    QFile settings(platform::settingsFilePath());
+    QVERIFY(!platform::hasSetting("Security", "ModificationPassword"));
+    QFile settings(platform::systemSettingsFilePath());
     QVERIFY(settings.open(QIODevice::ReadOnly));
     const QByteArray first = settings.readAll();
     QVERIFY(!first.contains("Ab3#z"));
@@ -150,6 +160,119 @@ void TestRevisionDialogs::hashOnlyInSettings() {
     QVERIFY(isModificationPassword("Ab3#z"));
     QVERIFY(!isModificationPassword("Ab3#"));
     QVERIFY(!isModificationPassword(""));
+}
+
+// The operator the password stops can write his own settings: a hash there,
+// even a right one, unlocks nothing.
+void TestRevisionDialogs::userHashIgnored() {
+    QVERIFY(setModificationPassword("Ab3#z", TestIterations));
+    const QString hash = platform::getSystemSetting("Security", "ModificationPassword");
+    QVERIFY(platform::saveSetting("Security", "ModificationPassword", hash));
+    QVERIFY(QFile::remove(platform::systemSettingsFilePath()));
+    QVERIFY(!isModificationPassword("Ab3#z"));
+
+    // Beside a system-wide password, a user's own one does not count either.
+    QVERIFY(setModificationPassword("Ab3#z", TestIterations));
+    QVERIFY(platform::saveSetting("Security", "ModificationPassword",
+                                  platform::getSystemSetting("Security", "ModificationPassword")));
+    QVERIFY(setModificationPassword("Qr7!x", TestIterations));
+    QVERIFY(!isModificationPassword("Ab3#z"));
+    QVERIFY(isModificationPassword("Qr7!x"));
+}
+
+// Where the system-wide settings cannot be written (as for any user but
+// root), the password can be neither set nor changed.
+void TestRevisionDialogs::onlyRootSetsIt() {
+    QVERIFY(canSetModificationPassword());
+    QVERIFY(setModificationPassword("Ab3#z", TestIterations));
+    const QString kept = platform::systemSettingsFilePath();
+    // Not even root can create files there.
+    platform::setSystemSettingsFolder("/proc/self/Korvath");
+    QVERIFY(!canSetModificationPassword());
+    QVERIFY(!setModificationPassword("Qr7!x", TestIterations));
+    QVERIFY(!isModificationPassword("Qr7!x"));
+    platform::setSystemSettingsFolder(QFileInfo(kept).absolutePath());
+    QVERIFY(isModificationPassword("Ab3#z"));
+}
+
+// Every field shows its text as read, however long; nothing is cut.
+void TestRevisionDialogs::wholeTextsShown() {
+    RevisionRecord& r = mv().RevisionData;
+    r.RevPartNumber = "PART-000012345";
+    r.RevSerialNumber = "SN000123456789";
+    r.RevModifLevel = "HW3-REWORKED";
+    r.RevCrcProgram = "1A2B3C4D5E6F";
+    r.RevCrcBootloader = "BOOT-CRC-0001";
+    r.RevCrcParListing = "C0FFEE-12345";
+    r.RevCrcParStructure = "6699-EXTENDED";
+    r.RevProgramListing = "PRG-1.23.4567";
+    r.RevParamListing = "PAR-9.87.6543";
+    QLineEdit levelUpdate;
+    Revision revision(levelUpdate);
+    revision.load();
+    const QStringList shown{r.RevPartNumber,      r.RevSerialNumber,   r.RevModifLevel,
+                            r.RevCrcProgram,      r.RevCrcBootloader,  r.RevCrcParListing,
+                            r.RevCrcParStructure, r.RevProgramListing, r.RevParamListing};
+    for (int k = 0; k < shown.size(); ++k)
+        QCOMPARE(revision.findChild<QLineEdit*>(QStringLiteral("txtRevision%1").arg(k))->text(),
+                 shown[k]);
+}
+
+void TestRevisionDialogs::typingLimit_data() {
+    QTest::addColumn<QString>("read");   // RevModifLevel
+    QTest::addColumn<bool>("cleared");   // the operator first empties the field
+    QTest::addColumn<int>("backspaces"); // then removes characters at its end
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("level"); // the field afterwards
+    QTest::newRow("typing stops at ten") << "HW3" << false << 0 << "4567890123"
+                                         << "HW34567890";
+    QTest::newRow("an emptied field takes ten") << "HW3" << true << 0 << "ABCDEFGHIJKL"
+                                                << "ABCDEFGHIJ";
+    QTest::newRow("a longer text read takes no more") << "HW3-REWORKED" << false << 0 << "X"
+                                                      << "HW3-REWORKED";
+    QTest::newRow("a longer text read can be shortened, not lengthened again")
+        << "HW3-REWORKED" << false << 2 << "XYZ"
+        << "HW3-REWORK";
+    QTest::newRow("a longer text read, shortened below ten")
+        << "HW3-REWORKED" << false << 5 << "XYZ"
+        << "HW3-REWXYZ";
+}
+
+// The limit holds what the operator types into the unlocked level.
+void TestRevisionDialogs::typingLimit() {
+    QFETCH(QString, read);
+    QFETCH(bool, cleared);
+    QFETCH(int, backspaces);
+    QFETCH(QString, typed);
+    QFETCH(QString, level);
+    mv().RevisionData.RevModifLevel = read;
+    QLineEdit levelUpdate;
+    Revision revision(levelUpdate);
+    revision.load();
+    revision.show();
+    QLineEdit* field = revision.findChild<QLineEdit*>("txtRevision2");
+    QCOMPARE(field->text(), read);
+    field->setEnabled(true); // as the right password leaves it
+    field->setFocus();
+    if (cleared) {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+    }
+    for (int i = 0; i < backspaces; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), level);
+}
+
+// What the operator types shows as one "*" per character.
+void TestRevisionDialogs::maskedWithStars() {
+    QLineEdit level;
+    Password password(level);
+    password.show();
+    auto* box = password.findChild<QLineEdit*>("txtPassword");
+    QTest::keyClicks(box, "Ab3#z");
+    QCOMPARE(box->text(), QStringLiteral("Ab3#z"));
+    QCOMPARE(box->displayText(), QStringLiteral("*****"));
 }
 
 QTEST_MAIN(TestRevisionDialogs)

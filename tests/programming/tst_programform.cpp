@@ -121,6 +121,8 @@ private slots:
     void controlMissing();
     void layoutAndNames_data();
     void layoutAndNames();
+    void escapeKeepsOpen_data();
+    void escapeKeepsOpen();
 };
 
 void TestProgramForm::load_data() {
@@ -657,6 +659,30 @@ void TestProgramForm::layoutAndNames() {
             QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     }
     QVERIFY(r.shown("Image1") != r.shown("Image2"));
+}
+
+void TestProgramForm::escapeKeepsOpen_data() {
+    QTest::addColumn<QString>("focus"); // where the key goes: the window or a control
+    QTest::newRow("window") << "";
+    QTest::newRow("option box") << "CheckFlash";
+    QTest::newRow("button") << "StartCommand";
+}
+
+// The window has no Cancel key: Escape neither closes it nor leaves the
+// bootloader; EXIT and the close box are the ways out.
+void TestProgramForm::escapeKeepsOpen() {
+    QFETCH(QString, focus);
+    FormRig r;
+    mv().DeviceModel = "Pump 700";
+    ProgramFormNEW& form = r.load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* target = focus.isEmpty() ? static_cast<QWidget*>(&form) : &r.child<QWidget>(focus);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.unloaded());
+    QCOMPARE(form.result(), 0);
+    QVERIFY(r.env.dialogs.scriptDone());
 }
 
 QTEST_MAIN(TestProgramForm)

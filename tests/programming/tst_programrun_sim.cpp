@@ -651,6 +651,9 @@ void TestProgramRunSim::crcDisplay_data() {
     QTest::newRow("a later record wins")
         << QByteArray("2,crc_fp,1\r\n1,P1,7\r\n2,CRC_FP,2\r\n") << "0002";
     QTest::newRow("no such record") << QByteArray("2,CRC,5\r\n") << "-";
+    // The download reads these names as CRC_FP too.
+    QTest::newRow("a blank after the name") << QByteArray("2,CRC_FP ,6699\r\n") << "1A2B";
+    QTest::newRow("blanks around the name") << QByteArray("2,  CRC_FP  ,6699\r\n") << "1A2B";
 }
 
 void TestProgramRunSim::crcDisplay() {

@@ -8,6 +8,7 @@
 
 TestEnvironment::TestEnvironment() {
     platform::setSettingsFolder(m_settings.path());
+    platform::setSystemSettingsFolder(m_system.path());
     // Files the program keeps beside itself (tmp.s19, update.txt) go to this
     // test's own folder, never to the build's, which tests running side by
     // side share.
@@ -18,6 +19,7 @@ TestEnvironment::TestEnvironment() {
 TestEnvironment::~TestEnvironment() {
     platform::setSettingsWritable(true);
     platform::setSettingsFolder(QString());
+    platform::setSystemSettingsFolder(QString());
 }
 
 QString TestEnvironment::writeProgramFile(const QString& name, const QByteArray& content) const {

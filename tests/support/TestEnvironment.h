@@ -4,7 +4,8 @@
 
 #include <QTemporaryDir>
 
-// Per-test surroundings: a settings store and a program folder of their own,
+// Per-test surroundings: a settings store (the user's and the system-wide
+// one) and a program folder of their own,
 // scripted dialogs, and module-wide values at their start state.
 class TestEnvironment {
 public:
@@ -22,5 +23,6 @@ public:
 
 private:
     QTemporaryDir m_settings;
+    QTemporaryDir m_system;
     QTemporaryDir m_program;
 };
