@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     platform::QtDialogService dialogService;
     platform::setDialogs(&dialogService);
     QApplication::setApplicationName(platform::ProgramTitle);
-    QApplication::setWindowIcon(QIcon(shell::Picture::Emblem));
+    QApplication::setWindowIcon(QIcon(widgets::Picture::Emblem));
     // Outlives every window of the run, and goes before the application does.
     programming::JobWindows jobWindows;
 

@@ -1,8 +1,9 @@
 #include "Calibration.h"
 
 #include "Artwork.h"
-#include "CaptionLabels.h"
 #include "CalibrationLimits.h"
+#include "CaptionLabels.h"
+#include "Controls.h"
 #include "Dialogs.h"
 #include "EscapeKey.h"
 #include "Guard.h"
@@ -10,6 +11,7 @@
 #include "ListingBox.h"
 #include "ModuleValues.h"
 #include "ParameterPathBox.h"
+#include "PathCaption.h"
 #include "ProgramFolder.h"
 #include "Revision.h"
 #include "RevisionPanel.h"
@@ -63,8 +65,7 @@ const QString UpdateFile = QStringLiteral("update.txt");
 const QString SaveFilter = QStringLiteral("Parameters File (*.txt) | *.txt");
 
 QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, int left) {
-    auto* frame = new QGroupBox(title, parent);
-    frame->setObjectName(name);
+    QGroupBox* frame = widgets::makeFrame(parent, name, title);
     platform::setTwipsGeometry(*frame, left, FrameTop, FrameWidth, FrameHeight);
     return frame;
 }
@@ -72,16 +73,14 @@ QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& title, in
 // Screen readers read the file name shown as the label's name, and what it
 // is as its description.
 QLabel* makeNameLabel(QWidget* parent, const char* name, const QString& purpose) {
-    QLabel* label = shell::makeCaption(parent, name, QString(), purpose);
+    QLabel* label = widgets::makeCaption(parent, name, QString(), purpose);
     platform::setTwipsGeometry(*label, 240, 360, 3735, 255);
     return label;
 }
 
 platform::ListingBox* makeListing(QWidget* parent, const char* name,
                                   const QString& accessibleName) {
-    auto* box = new platform::ListingBox(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
+    auto* box = widgets::named(new platform::ListingBox(parent), name, accessibleName);
     // Screen readers reach the box's view, the widget that takes the focus.
     box->findChild<QTextEdit*>()->setAccessibleName(accessibleName);
     platform::setTwipsGeometry(*box, ListingLeft, ListingTop, ListingWidth,
@@ -91,14 +90,14 @@ platform::ListingBox* makeListing(QWidget* parent, const char* name,
 
 QToolButton* makeButton(QWidget* parent, const char* name, const QString& picture,
                         const QString& tooltip, int top) {
-    QToolButton* button = shell::makePictureButton(parent, name, picture, tooltip);
+    QToolButton* button = widgets::makePictureButton(parent, name, picture, tooltip);
     platform::setTwipsGeometry(*button, ButtonLeft, top, ButtonWidth, ButtonHeight);
     return button;
 }
 
 // A logo centred across the window under the two columns.
 QLabel* makeLogo(QWidget* parent, const char* name, const QString& picture) {
-    QLabel* logo = shell::makePicture(parent, name, picture);
+    QLabel* logo = widgets::makePicture(parent, name, picture);
     const QSize size = logo->pixmap().deviceIndependentSize().toSize() * platform::TwipsPerPixel;
     platform::setTwipsGeometry(*logo, (Width - size.width()) / 2, LogoTop, size.width(),
                                size.height());
@@ -108,7 +107,8 @@ QLabel* makeLogo(QWidget* parent, const char* name, const QString& picture) {
 } // namespace
 
 Calibration::Calibration(ParameterPathBox& parTxt, QWidget* parent)
-    : QDialog(parent), m_parTxt(parTxt), m_scrollTimer(new QTimer(this)) {
+    : QDialog(parent), m_parTxt(parTxt),
+      m_scrollTimer(widgets::makeTimer(this, "ScrollTimer", ScrollInterval)) {
     setObjectName("Calibration");
     setWindowTitle(QStringLiteral("Calibration Update"));
     setAccessibleName(windowTitle());
@@ -128,17 +128,14 @@ Calibration::Calibration(ParameterPathBox& parTxt, QWidget* parent)
     Frame3 = new RevisionPanel(RevisionPanel::Side::Current, Frame2);
     placePanels(false);
 
-    cmdUp = makeButton(this, "cmdUp", shell::Picture::ScrollUp, QStringLiteral("Scroll up"), 840);
-    cmdOK = makeButton(this, "cmdOK", shell::Picture::Ok, QStringLiteral("OK"), 2880);
-    CmdClose = makeButton(this, "CmdClose", shell::Picture::Close, QStringLiteral("Close"), 3960);
-    cmdDown = makeButton(this, "cmdDown", shell::Picture::ScrollDown, QStringLiteral("Scroll down"),
-                         6000);
-    Image1 = makeLogo(this, "Image1", shell::Picture::MakerLogo);
-    Image2 = makeLogo(this, "Image2", shell::Picture::CustomerLogo);
+    cmdUp = makeButton(this, "cmdUp", widgets::Picture::ScrollUp, QStringLiteral("Scroll up"), 840);
+    cmdOK = makeButton(this, "cmdOK", widgets::Picture::Ok, QStringLiteral("OK"), 2880);
+    CmdClose = makeButton(this, "CmdClose", widgets::Picture::Close, QStringLiteral("Close"), 3960);
+    cmdDown = makeButton(this, "cmdDown", widgets::Picture::ScrollDown,
+                         QStringLiteral("Scroll down"), 6000);
+    Image1 = makeLogo(this, "Image1", widgets::Picture::MakerLogo);
+    Image2 = makeLogo(this, "Image2", widgets::Picture::CustomerLogo);
 
-    m_scrollTimer->setObjectName("ScrollTimer");
-    m_scrollTimer->setTimerType(Qt::PreciseTimer);
-    m_scrollTimer->setInterval(ScrollInterval);
     connect(m_scrollTimer, &QTimer::timeout, this, &Calibration::scrollPass);
     for (auto [button, lines] : {std::pair{cmdUp, -1}, std::pair{cmdDown, 1}}) {
         connect(button, &QToolButton::pressed, this, [this, l = lines] { holdScroll(l); });
@@ -156,7 +153,7 @@ Calibration::Calibration(ParameterPathBox& parTxt, QWidget* parent)
 Calibration::~Calibration() = default;
 
 bool Calibration::load() {
-    shell::applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     try {
         if (!importCalibration()) {
             lockAfterMissingName();
@@ -234,8 +231,8 @@ void Calibration::applyImport(const ImportPlan& plan) {
 void Calibration::showNames() {
     const QString loaded = m_parTxt.path();
     m_proposedName = proposedName(loaded, mv().RevisionData.RevSerialNumber);
-    Label1->setText(labelCaption(m_proposedName));
-    Label2->setText(labelCaption(loaded));
+    Label1->setText(widgets::shortenedPath(m_proposedName, LabelChars));
+    Label2->setText(widgets::shortenedPath(loaded, LabelChars));
     platform::fitCaption(*Label1);
     platform::fitCaption(*Label2);
 }
@@ -301,14 +298,14 @@ void Calibration::scrollPass() {
 }
 
 void Calibration::on_CmdClose_clicked() {
-    shell::guarded([this] {
+    widgets::guarded([this] {
         mv().CalibAborted = 1;
         unload();
     });
 }
 
 void Calibration::on_cmdOK_clicked() {
-    shell::guarded([this] {
+    widgets::guarded([this] {
         Revision revision(Frame4->box(ModifLevel), this);
         revision.load();
         platform::dialogs().execModal(revision);

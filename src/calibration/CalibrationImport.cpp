@@ -1,6 +1,5 @@
 #include "CalibrationImport.h"
 
-#include "CalibrationLimits.h"
 #include "ModuleValues.h"
 #include "Numbers.h"
 #include "RuntimeError.h"
@@ -100,10 +99,6 @@ QString proposedName(const QString& loadedPath, const QString& serialNumber) {
             QStringLiteral("The parameter listing path \"%1\" has no extension").arg(loadedPath));
     const QString suffix = serialNumber.isEmpty() ? QStringLiteral("xxx") : serialNumber;
     return loadedPath.chopped(4) + QLatin1Char('_') + suffix + QStringLiteral(".txt");
-}
-
-QString labelCaption(const QString& path) {
-    return path.size() <= LabelChars ? path : QStringLiteral("...") + path.right(LabelChars);
 }
 
 } // namespace calibration

@@ -72,8 +72,4 @@ QString parameterNotFound(const QString& name);
 // characters.
 QString proposedName(const QString& loadedPath, const QString& serialNumber);
 
-// A path as a name label shows it: whole up to LabelChars characters, else
-// "..." and its last LabelChars characters.
-QString labelCaption(const QString& path);
-
 } // namespace calibration

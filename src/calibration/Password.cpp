@@ -35,7 +35,7 @@ Password::Password(QLineEdit& level, QWidget* parent) : QDialog(parent), m_level
     txtPassword->setAccessibleName(label->text());
     label->setBuddy(txtPassword);
     platform::setTwipsGeometry(*txtPassword, 360, 360, 2775, 285);
-    cmdOK = shell::makePictureButton(this, "cmdOK", shell::Picture::Ok, QStringLiteral("OK"));
+    cmdOK = widgets::makePictureButton(this, "cmdOK", widgets::Picture::Ok, QStringLiteral("OK"));
     platform::setTwipsGeometry(*cmdOK, 3480, 240, 855, 495);
 
     // Enter in the box is OK.
@@ -44,7 +44,7 @@ Password::Password(QLineEdit& level, QWidget* parent) : QDialog(parent), m_level
 }
 
 void Password::on_cmdOK_clicked() {
-    shell::guarded([this] {
+    widgets::guarded([this] {
         if (mv().PasswordMode == CustomerMode) {
             mv().CurrentCustomer = txtPassword->text();
             accept();

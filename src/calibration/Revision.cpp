@@ -75,33 +75,33 @@ Revision::Revision(QLineEdit& levelUpdate, QWidget* parent)
     cmdModify->setAccessibleName(cmdModify->text());
     platform::setTwipsGeometry(*cmdModify, 3960, 1200, 975, 495);
 
-    cmdOK = shell::makePictureButton(this, "cmdOK", shell::Picture::Ok, QStringLiteral("OK"));
+    cmdOK = widgets::makePictureButton(this, "cmdOK", widgets::Picture::Ok, QStringLiteral("OK"));
     platform::setTwipsGeometry(*cmdOK, 5280, 1440, 975, 615);
-    CmdClose =
-        shell::makePictureButton(this, "CmdClose", shell::Picture::Exit, QStringLiteral("Exit"));
+    CmdClose = widgets::makePictureButton(this, "CmdClose", widgets::Picture::Exit,
+                                          QStringLiteral("Exit"));
     platform::setTwipsGeometry(*CmdClose, 5280, 3120, 975, 615);
-    Image1 = shell::makePicture(this, "Image1", shell::Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, (Width - 5535) / 2, LogoTop, 5535, 1275);
-    Image2 = shell::makePicture(this, "Image2", shell::Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, (Width - 1620) / 2, LogoTop, 1620, 1320);
     QMetaObject::connectSlotsByName(this);
 }
 
 void Revision::load() {
-    shell::applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     for (int k = 0; k < Fields; ++k)
         txtRevision[k]->setText(mv().RevisionData.*RevisionFields[k].member);
 }
 
 void Revision::on_cmdModify_clicked() {
-    shell::guarded([this] {
+    widgets::guarded([this] {
         Password password(*txtRevision[LevelField], this);
         platform::dialogs().execModal(password);
     });
 }
 
 void Revision::on_cmdOK_clicked() {
-    shell::guarded([this] {
+    widgets::guarded([this] {
         m_levelUpdate.setText(txtRevision[LevelField]->text());
         accept();
     });

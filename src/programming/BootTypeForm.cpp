@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "CaptionLabels.h"
+#include "Controls.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
 #include "ProgrammingLimits.h"
@@ -20,12 +21,6 @@ namespace programming {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 void setBold(QWidget& widget, bool bold) {
     QFont f = widget.font();
     f.setBold(bold);
@@ -41,7 +36,7 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     setObjectName("BootTypeForm");
     setWindowTitle(QStringLiteral("Check Bootloader Type"));
     setWindowFlag(Qt::Dialog);
-    shell::announceAsWindow(*this);
+    widgets::announceAsWindow(*this);
     platform::resizeTwips(*this, 6030, 3855);
 
     SSPanel1 = new QFrame(this);
@@ -49,15 +44,16 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
     SSPanel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     platform::setTwipsGeometry(*SSPanel1, 120, 120, 5775, 2175);
 
-    LabelType = makeLabel(SSPanel1, "LabelType", QStringLiteral("Bootloader Type:"));
+    LabelType = widgets::makeLabel(SSPanel1, "LabelType", QStringLiteral("Bootloader Type:"));
     platform::setTwipsGeometry(*LabelType, 240, 120, 1335, 255);
-    SSBootType = shell::makePanel(SSPanel1, "SSBootType", QStringLiteral("Bootloader Type"));
+    SSBootType = widgets::makePanel(SSPanel1, "SSBootType", QStringLiteral("Bootloader Type"));
     platform::setTwipsGeometry(*SSBootType, 240, 360, 5295, 615);
-    LabelProtocol = makeLabel(SSPanel1, "LabelProtocol", QStringLiteral("Communication Protocol:"));
+    LabelProtocol =
+        widgets::makeLabel(SSPanel1, "LabelProtocol", QStringLiteral("Communication Protocol:"));
     platform::setTwipsGeometry(*LabelProtocol, 240, 1080, 1935, 255);
     platform::fitCaption(*LabelType);
     platform::fitCaption(*LabelProtocol);
-    SSComPort = shell::makePanel(SSPanel1, "SSComPort", QStringLiteral("Communication Protocol"));
+    SSComPort = widgets::makePanel(SSPanel1, "SSComPort", QStringLiteral("Communication Protocol"));
     platform::setTwipsGeometry(*SSComPort, 240, 1320, 5295, 735);
 
     ProgressBarComm = new QProgressBar(SSComPort);
@@ -70,16 +66,16 @@ BootTypeForm::BootTypeForm(QWidget* parent, std::unique_ptr<platform::CommPort> 
         QStringLiteral("Power on the target before the bar runs out"));
     ProgressBarComm->hide();
     platform::setTwipsGeometry(*ProgressBarComm, 120, 360, 5055, 255);
-    LabelComm = makeLabel(SSComPort, "LabelComm", PowerOnCaption);
+    LabelComm = widgets::makeCaption(SSComPort, "LabelComm", PowerOnCaption);
     LabelComm->setAlignment(Qt::AlignCenter);
     setBold(*LabelComm, true);
     LabelComm->hide();
     platform::setTwipsGeometry(*LabelComm, 1680, 120, 1935, 255);
     platform::fitCaption(*LabelComm);
 
-    Image1 = shell::makePicture(this, "Image1", shell::Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, 2400, 5775, 1275);
-    Image2 = shell::makePicture(this, "Image2", shell::Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2160, 2400, 1620, 1320);
 }
 
@@ -87,7 +83,7 @@ BootTypeForm::~BootTypeForm() = default;
 
 void BootTypeForm::load() {
     const QScopedValueRollback<bool> checking(m_checking, true);
-    shell::applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
     show();

@@ -1,5 +1,6 @@
 #include "MonitorForm.h"
 
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Twips.h"
 
@@ -9,13 +10,6 @@
 namespace programming {
 
 namespace {
-
-QListWidget* makeList(QWidget* parent, const QString& name, const QString& accessibleName) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(name);
-    list->setAccessibleName(accessibleName);
-    return list;
-}
 
 // Not owned by anything that outlives the application: discarded on close.
 QPointer<MonitorForm> theForm;
@@ -28,12 +22,13 @@ MonitorForm::MonitorForm() {
     setAccessibleName(windowTitle());
     platform::resizeTwips(*this, 8895, 5865);
 
-    ListPar = makeList(this, "ListPar", QStringLiteral("Write log"));
+    ListPar = widgets::named(new QListWidget(this), "ListPar", QStringLiteral("Write log"));
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSizeF(8.25);
     ListPar->setFont(arial);
     platform::setTwipsGeometry(*ListPar, 120, 120, 8655, 2790);
-    ListParError = makeList(this, "ListParError", QStringLiteral("Verify differences"));
+    ListParError =
+        widgets::named(new QListWidget(this), "ListParError", QStringLiteral("Verify differences"));
     platform::setTwipsGeometry(*ListParError, 120, 3000, 8655, 2595);
 }
 

@@ -2,12 +2,6 @@
 
 namespace programming::displays {
 
-QString pathDisplay(const QString& path) {
-    if (path.size() <= PathShown)
-        return path;
-    return QStringLiteral("...") + path.right(PathShown);
-}
-
 QString portCaption(const QString& portNumber, const QString& settings, int deviceAddress) {
     QString address = QString::number(qAbs(deviceAddress)).rightJustified(2, QLatin1Char('0'));
     if (deviceAddress < 0)

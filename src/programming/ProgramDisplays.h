@@ -26,10 +26,9 @@ inline const QString ApplicationRunning = QStringLiteral("APPLICATION RUNNING...
 // The progress label once an application was started.
 inline const QString ApplicationStarted = QStringLiteral("Application running...");
 
-// A path of at most this many characters is shown in full; a longer one as
-// "..." and its last this many characters.
+// The listing boxes show a path of at most this many characters in full; a
+// longer one as "..." and its last this many characters.
 inline constexpr int PathShown = 50;
-QString pathDisplay(const QString& path);
 
 // "Com1  (38400,N,8,1) - 485 Address (05)": the address with at least two
 // digits, a negative one with its sign before them.

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "CaptionLabels.h"
+#include "Controls.h"
 #include "Dialogs.h"
 #include "EscapeKey.h"
 #include "Guard.h"
@@ -11,6 +12,7 @@
 #include "MonitorForm.h"
 #include "MonitorPanel.h"
 #include "OptionBox.h"
+#include "PathCaption.h"
 #include "ProgramDisplays.h"
 #include "ProgramOptions.h"
 #include "RuntimeError.h"
@@ -29,7 +31,14 @@
 
 namespace programming {
 
-using shell::guarded;
+using widgets::guarded;
+using widgets::makeBar;
+using widgets::makeButton;
+using widgets::makeFrame;
+using widgets::makeLabel;
+using widgets::makeText;
+using widgets::makeTimer;
+using widgets::named;
 namespace opt = options;
 
 namespace {
@@ -40,9 +49,9 @@ constexpr int CpuWidth = 6180;
 constexpr int Height = 8280;
 
 // The displays' timer intervals.
-constexpr int CpuBlinkMs = 500;
-constexpr int AnimationMs = 250;
-constexpr int HvBlinkMs = 500;
+constexpr std::chrono::milliseconds CpuBlinkMs{500};
+constexpr std::chrono::milliseconds AnimationMs{250};
+constexpr std::chrono::milliseconds HvBlinkMs{500};
 
 const QString WarningTitle = QStringLiteral("Warning");
 const QString DesignOperation = QStringLiteral("Operation:...");
@@ -52,33 +61,14 @@ const QString ProgramFilter =
     QStringLiteral("Program Listing [*.s19]|*.s19|Program Listing DSP [*.s]|*.s");
 const QString ProgramHvFilter = QStringLiteral("Program Listing [*.s19]|*.s19");
 
-// Every control carries its name for tests and a name for screen readers.
-template <typename W> W* named(W* widget, const QString& name, const QString& accessible) {
-    widget->setObjectName(name);
-    widget->setAccessibleName(accessible);
-    return widget;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
-    return named(new QLabel(text, parent), name, text.trimmed());
-}
-
-QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption) {
-    return named(new QGroupBox(caption, parent), name, caption);
-}
-
 // A result label: "Esito" until its step runs, hidden until then.
 QLabel* makeResult(QWidget* parent, const QString& name, const QString& step) {
-    QLabel* label = shell::makeCaption(parent, name, displays::NotRun, step + " result");
+    QLabel* label = widgets::makeCaption(parent, name, displays::NotRun, step + " result");
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setAlignment(Qt::AlignCenter);
     label->setAutoFillBackground(true);
     label->hide();
     return label;
-}
-
-QLineEdit* makeText(QWidget* parent, const QString& name, const QString& accessible) {
-    return named(new QLineEdit(parent), name, accessible);
 }
 
 // A listing display: text for the operator, set by its file button.
@@ -88,21 +78,9 @@ QLineEdit* makeDisplay(QWidget* parent, const QString& name, const QString& acce
     return text;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption,
-                        const QString& accessible) {
-    return named(new QPushButton(caption, parent), name, accessible);
-}
-
 OptionBox* makeOption(QWidget* parent, const QString& name, const QString& caption,
                       const QString& accessible) {
     return named(new OptionBox(caption, parent), name, accessible);
-}
-
-QProgressBar* makeBar(QWidget* parent, const QString& name, const QString& accessible) {
-    QProgressBar* bar = named(new QProgressBar(parent), name, accessible);
-    bar->setTextVisible(false);
-    bar->setValue(0);
-    return bar;
 }
 
 // A blinking status text, hidden until the run shows it.
@@ -112,14 +90,6 @@ QLineEdit* makeStatus(QWidget* parent, const QString& name, const QString& acces
     text->setAlignment(Qt::AlignCenter);
     text->hide();
     return text;
-}
-
-QTimer* makeTimer(QObject* parent, const QString& name, int intervalMs) {
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(name);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(intervalMs);
-    return timer;
 }
 
 void setLook(QWidget& widget, const displays::BlinkLook& look) {
@@ -157,9 +127,9 @@ ProgramFormNEW::ProgramFormNEW(QWidget* parent)
     named(face, "FileParCtrl1", QStringLiteral("Parameter file control"));
     platform::setTwipsGeometry(*face, 4860, 6300, 1080, 360);
 
-    Image1 = shell::makePicture(this, "Image1", shell::Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, 6840, 5940, 1275);
-    Image2 = shell::makePicture(this, "Image2", shell::Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2280, 6840, 1620, 1320);
 
     Timer1 = makeTimer(this, "Timer1", CpuBlinkMs);
@@ -176,7 +146,7 @@ ProgramFormNEW::~ProgramFormNEW() = default;
 void ProgramFormNEW::buildCpuColumn() {
     QGroupBox* port = makeFrame(this, "SSFrame3", QStringLiteral("Port"));
     platform::setTwipsGeometry(*port, 120, 60, 5940, 735);
-    ComPort = shell::makePanel(port, "ComPort", QStringLiteral("Port"));
+    ComPort = widgets::makePanel(port, "ComPort", QStringLiteral("Port"));
     platform::setTwipsGeometry(*ComPort, 120, 270, 5700, 375);
 
     QGroupBox* program = makeFrame(this, "SSFrame1", QStringLiteral("Program File"));
@@ -246,7 +216,8 @@ void ProgramFormNEW::buildCpuColumn() {
     CheckRunAppl->setToolTip(QStringLiteral("Check to run the Application"));
     platform::setTwipsGeometry(*CheckRunAppl, 240, 4860, 5700, 300);
 
-    Operation = shell::makeCaption(this, "Operation", DesignOperation, QStringLiteral("Operation"));
+    Operation =
+        widgets::makeCaption(this, "Operation", DesignOperation, QStringLiteral("Operation"));
     platform::setTwipsGeometry(*Operation, 120, 5250, 5940, 285);
     PBarOperation = makeBar(this, "PBarOperation", QStringLiteral("Operation progress"));
     platform::setTwipsGeometry(*PBarOperation, 120, 5580, 5940, 300);
@@ -273,7 +244,7 @@ void ProgramFormNEW::buildHvColumn() {
 
     QGroupBox* port = makeFrame(Frame2, "SSFrame4", QStringLiteral("Port"));
     platform::setTwipsGeometry(*port, 120, 240, 5625, 735);
-    ComPortHV = shell::makePanel(port, "ComPortHV", QStringLiteral("HV Port"));
+    ComPortHV = widgets::makePanel(port, "ComPortHV", QStringLiteral("HV Port"));
     platform::setTwipsGeometry(*ComPortHV, 120, 270, 5385, 375);
 
     QGroupBox* program = makeFrame(Frame2, "SSFrame5", QStringLiteral("HV Program File"));
@@ -297,8 +268,8 @@ void ProgramFormNEW::buildHvColumn() {
                             QStringLiteral("RUN HV Application after program"));
     platform::setTwipsGeometry(*CheckRunHV, 240, 2460, 5385, 300);
 
-    OperationHV =
-        shell::makeCaption(Frame2, "OperationHV", DesignOperation, QStringLiteral("HV operation"));
+    OperationHV = widgets::makeCaption(Frame2, "OperationHV", DesignOperation,
+                                       QStringLiteral("HV operation"));
     platform::setTwipsGeometry(*OperationHV, 120, 2850, 5625, 285);
     PBarOperationHV = makeBar(Frame2, "PBarOperationHV", QStringLiteral("HV operation progress"));
     platform::setTwipsGeometry(*PBarOperationHV, 120, 3180, 5625, 300);
@@ -361,7 +332,7 @@ void ProgramFormNEW::buildDrawing() {
 }
 
 void ProgramFormNEW::load() {
-    shell::applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     mv().SentLines = 0;
     ControllerTouched = false;
     StartCommand->setEnabled(false);
@@ -387,10 +358,10 @@ void ProgramFormNEW::load() {
     mv().ProgramFile = opt::storedPath(opt::ProgramKey);
     mv().ParameterFile = opt::storedPath(opt::ParameterKey);
     ComPort->setText(displays::portCaption(mv().PortNumber, mv().BootSettings, mv().DeviceAddress));
-    ProgTxt->setText(displays::pathDisplay(mv().ProgramFile));
-    ParTxt->setText(displays::pathDisplay(mv().ParameterFile));
+    ProgTxt->setText(widgets::shortenedPath(mv().ProgramFile, displays::PathShown));
+    ParTxt->setText(widgets::shortenedPath(mv().ParameterFile, displays::PathShown));
     if (splitter)
-        ProgTxtHV->setText(displays::pathDisplay(mv().ProgramHVFile));
+        ProgTxtHV->setText(widgets::shortenedPath(mv().ProgramHVFile, displays::PathShown));
 
     // A stored tick runs the box's Click, with its warnings and dialogs,
     // before the window shows.
@@ -525,7 +496,7 @@ bool ProgramFormNEW::chooseListing(QLineEdit& display, QString& fullPath, const 
     display.setText(chosen.isEmpty() ? fullPath : chosen);
     opt::storePath(key, display.text());
     fullPath = opt::storedPath(key);
-    display.setText(displays::pathDisplay(fullPath));
+    display.setText(widgets::shortenedPath(fullPath, displays::PathShown));
     return !display.text().isEmpty();
 }
 

@@ -103,7 +103,7 @@ private:
 } // namespace
 
 void ProgramFormNEW::on_StartCommand_clicked() {
-    shell::guarded([this] {
+    widgets::guarded([this] {
         // The HV boxes enable START while a run waits: that click is no second run.
         withPort([this] { Run(); });
     });

@@ -4,6 +4,7 @@
 #include "BackupQuestion.h"
 #include "ComPanel.h"
 #include "CommPort.h"
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ListingBox.h"
@@ -45,8 +46,7 @@ void fileNotFound(const QString& path) {
 }
 
 QComboBox* makeList(QWidget* parent, const QString& name, int top) {
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
+    auto* list = widgets::named(new QComboBox(parent), name);
     list->hide();
     platform::setTwipsGeometry(*list, 3960, top, 2295, 315);
     return list;
@@ -73,14 +73,14 @@ Applications::Applications(QWidget* parent, std::unique_ptr<platform::CommPort> 
     RichTextBox1->hide();
     platform::setTwipsGeometry(*RichTextBox1, 120, 840, 6135, 375);
 
-    cmdOK = makePictureButton(this, "cmdOK", Picture::Ok, QStringLiteral("OK"));
+    cmdOK = widgets::makePictureButton(this, "cmdOK", widgets::Picture::Ok, QStringLiteral("OK"));
     platform::setTwipsGeometry(*cmdOK, 2640, CmdOkTop, 1095, 615);
 
     SSComPort = new ComPanel(this, 6255);
     platform::setTwipsGeometry(*SSComPort, 120, PanelTop, 6255, 735);
-    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, LogoTop, 6255, 1275);
-    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2280, LogoTop, 1620, 1320);
 
     cbWin = makeList(this, "cbWin", 120);
@@ -93,7 +93,7 @@ Applications::Applications(QWidget* parent, std::unique_ptr<platform::CommPort> 
 Applications::~Applications() = default;
 
 void Applications::load() {
-    applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     mv().HeaderCount.clear();
     mv().EntrySections.clear();
 
@@ -158,7 +158,7 @@ int Applications::chosenOption() const {
 }
 
 void Applications::on_cmdOK_clicked() {
-    guarded([this] {
+    widgets::guarded([this] {
         const int chosen = chosenOption();
         if (chosen < 0) {
             platform::MsgBox(QStringLiteral("Select a device model"),

@@ -36,7 +36,7 @@ ConfigurationForm::ConfigurationForm(QWidget* mainForm) : m_mainForm(mainForm) {
     setWindowTitle(QStringLiteral("Configuration"));
     setWindowFlag(Qt::Dialog);
     setAttribute(Qt::WA_DeleteOnClose);
-    announceAsWindow(*this);
+    widgets::announceAsWindow(*this);
     platform::resizeTwips(*this, 5790, 3360);
 
     FrameSeriale = new QGroupBox(QStringLiteral("Serial Port"), this);
@@ -59,21 +59,22 @@ ConfigurationForm::ConfigurationForm(QWidget* mainForm) : m_mainForm(mainForm) {
     LabelDevice->setEnabled(false);
     platform::setTwipsGeometry(*LabelDevice, 2700, 360, 2715, 315);
 
-    cmdOK = makePictureButton(this, "cmdOK", Picture::Ok, QStringLiteral("OK"));
+    cmdOK = widgets::makePictureButton(this, "cmdOK", widgets::Picture::Ok, QStringLiteral("OK"));
     platform::setTwipsGeometry(*cmdOK, 1320, 1200, 1095, 615);
-    CmdClose = makePictureButton(this, "CmdClose", Picture::Exit, QStringLiteral("Exit"));
+    CmdClose = widgets::makePictureButton(this, "CmdClose", widgets::Picture::Exit,
+                                          QStringLiteral("Exit"));
     platform::setTwipsGeometry(*CmdClose, 3240, 1200, 1095, 615);
 
-    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, 1920, 5535, 1275);
-    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2040, 1920, 1620, 1320);
 
     QMetaObject::connectSlotsByName(this);
 }
 
 void ConfigurationForm::load() {
-    applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     for (int i = 0; i < PortCount; ++i)
         Combo232->setItemData(i, platform::deviceForPort(i + 1), Qt::ToolTipRole);
     Combo232->setCurrentIndex(
@@ -93,7 +94,7 @@ void ConfigurationForm::on_Combo232_currentIndexChanged(int index) {
 }
 
 void ConfigurationForm::on_cmdOK_clicked() {
-    guarded([this] {
+    widgets::guarded([this] {
         const auto n = static_cast<std::int16_t>(Combo232->currentIndex() + 1);
         try {
             // Receive threshold and polling interval have no counterpart: the
@@ -124,11 +125,11 @@ void ConfigurationForm::on_cmdOK_clicked() {
 }
 
 void ConfigurationForm::on_CmdClose_clicked() {
-    guarded([this] { close(); });
+    widgets::guarded([this] { close(); });
 }
 
 void ConfigurationForm::closeEvent(QCloseEvent* event) {
-    guarded([this] { unload(); });
+    widgets::guarded([this] { unload(); });
     event->accept();
 }
 

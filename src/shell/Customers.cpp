@@ -5,6 +5,7 @@
 #include "BackupQuestion.h"
 #include "CalibrationReader.h"
 #include "ComPanel.h"
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ModuleValues.h"
@@ -29,8 +30,7 @@ constexpr int ButtonShift = 120;
 
 QRadioButton* makeOption(QWidget* frame, const QString& name, const QString& caption, int top,
                          int width) {
-    auto* option = new QRadioButton(caption, frame);
-    option->setObjectName(name);
+    auto* option = widgets::named(new QRadioButton(caption, frame), name);
     platform::setTwipsGeometry(*option, 1080, top, width, 375);
     return option;
 }
@@ -54,16 +54,17 @@ Customers::Customers(QWidget* parent) : QDialog(parent) {
     Option2 = makeOption(Frame1, "Option2", QStringLiteral("MERIDALLO"), 720, 1575);
     Option3 = makeOption(Frame1, "Option3", QStringLiteral("ZOQ"), 1080, 1575);
 
-    cmdOK = makePictureButton(this, "cmdOK", Picture::Ok, QStringLiteral("OK"));
+    cmdOK = widgets::makePictureButton(this, "cmdOK", widgets::Picture::Ok, QStringLiteral("OK"));
     platform::setTwipsGeometry(*cmdOK, 4440, 240, 1095, 495);
-    CmdClose = makePictureButton(this, "CmdClose", Picture::Exit, QStringLiteral("Close"));
+    CmdClose = widgets::makePictureButton(this, "CmdClose", widgets::Picture::Exit,
+                                          QStringLiteral("Close"));
     platform::setTwipsGeometry(*CmdClose, 4440, 960, 1095, 495);
 
     SSComPort = new ComPanel(this, 5775);
     platform::setTwipsGeometry(*SSComPort, 120, 1560, 5775, 735);
-    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, 2400, 5775, 1275);
-    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2160, 2400, 1620, 1320);
 
     setTabOrder(Option2, Option1);
@@ -75,7 +76,7 @@ Customers::Customers(QWidget* parent) : QDialog(parent) {
 }
 
 void Customers::load() {
-    applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
     const QString& customer = mv().CurrentCustomer;
     if (customer == customers::Kalden || customer == customers::Meridallo) {
         QRadioButton* own = customer == customers::Kalden ? Option1 : Option2;
@@ -95,7 +96,7 @@ void Customers::load() {
 }
 
 void Customers::on_cmdOK_clicked() {
-    guarded([this] {
+    widgets::guarded([this] {
         if (Option1->isChecked()) {
             mv().CurrentCustomer = customers::Kalden;
             showApplications();
@@ -111,7 +112,7 @@ void Customers::on_cmdOK_clicked() {
 }
 
 void Customers::on_CmdClose_clicked() {
-    guarded([this] { reject(); });
+    widgets::guarded([this] { reject(); });
 }
 
 void Customers::showApplications() {

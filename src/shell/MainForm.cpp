@@ -37,16 +37,18 @@ MainForm::MainForm(DeviceJobWindows& jobWindows, QWidget* parent)
     setObjectName("MainForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
-    announceAsWindow(*this);
+    widgets::announceAsWindow(*this);
     platform::resizeTwips(*this, Width, Height);
 
-    CmdConfig = addCommand("CmdConfig", Picture::Config, QStringLiteral("Config Program"), 120);
-    CmdProg = addCommand("CmdProg", Picture::Device, QStringLiteral("Device Program"), 1080);
-    CmdExit = addCommand("CmdExit", Picture::Exit, QStringLiteral("Exit Program"), 2040);
+    CmdConfig =
+        addCommand("CmdConfig", widgets::Picture::Config, QStringLiteral("Config Program"), 120);
+    CmdProg =
+        addCommand("CmdProg", widgets::Picture::Device, QStringLiteral("Device Program"), 1080);
+    CmdExit = addCommand("CmdExit", widgets::Picture::Exit, QStringLiteral("Exit Program"), 2040);
 
-    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 120, LogoTop, 5775, 1275);
-    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2197, LogoTop, 1620, 1320);
 
     QMetaObject::connectSlotsByName(this);
@@ -60,7 +62,7 @@ QToolButton* MainForm::addCommand(const QString& name, const QString& picture,
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     platform::setTwipsGeometry(*frame, CommandLeft, top, CommandWidth, CommandHeight);
 
-    auto* button = makePictureButton(frame, name, picture, caption);
+    auto* button = widgets::makePictureButton(frame, name, picture, caption);
     platform::setTwipsGeometry(*button, 120, 105, 1095, 615);
 
     auto* label = new QLabel(caption, frame);
@@ -93,14 +95,14 @@ void MainForm::load() {
         mv().CurrentCustomer = customers::Kalden;
         mv().CustomerCode = customers::Kalden;
     }
-    applyLogoRule(*Image1, *Image2);
+    widgets::applyLogoRule(*Image1, *Image2);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
 void MainForm::on_CmdConfig_clicked() {
-    guarded([this] {
+    widgets::guarded([this] {
         setEnabled(false);
         auto* form = new ConfigurationForm(this);
         form->load();
@@ -109,7 +111,7 @@ void MainForm::on_CmdConfig_clicked() {
 }
 
 void MainForm::on_CmdProg_clicked() {
-    guarded([this] {
+    widgets::guarded([this] {
         // The bootloader check lets window events run while the main window
         // stays enabled: its commands wait until the job has ended.
         setCommandsEnabled(false);
@@ -119,7 +121,7 @@ void MainForm::on_CmdProg_clicked() {
 }
 
 void MainForm::on_CmdExit_clicked() {
-    guarded([this] { close(); });
+    widgets::guarded([this] { close(); });
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #include "PresentationForm.h"
 
 #include "Artwork.h"
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Guard.h"
 #include "MainForm.h"
@@ -19,16 +20,16 @@ namespace shell {
 
 namespace {
 
-constexpr int SplashMs = 2000;
+constexpr std::chrono::milliseconds SplashMs{2000};
 constexpr int Width = 6015;
 // Without an edition there are no logos to show below the build.
 constexpr int HeightWithoutLogos = 2820;
 constexpr int HeightWithLogos = 4170;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
-                  QFont::Weight weight, const QColor& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+// Screen readers read what it shows: the build's label changes at load().
+QLabel* styledLabel(QWidget* parent, const QString& name, const QString& text, int pixelSize,
+                    QFont::Weight weight, const QColor& colour) {
+    auto* label = widgets::named(new QLabel(text, parent), name);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
@@ -50,21 +51,21 @@ PresentationForm::PresentationForm(DeviceJobWindows& jobWindows, QWidget* parent
     setObjectName("PresentationForm");
     setWindowTitle(platform::ProgramTitle);
     setAttribute(Qt::WA_DeleteOnClose);
-    announceAsWindow(*this);
+    widgets::announceAsWindow(*this);
     setStyleSheet(
         QStringLiteral("#PresentationForm { background: white; border: 1px solid #8a98a8; }"));
 
     const QColor navy(0x1f, 0x3a, 0x5f);
     const QColor grey(0x5f, 0x6b, 0x7a);
 
-    Image0 = makePicture(this, "Image0", Picture::Pump);
+    Image0 = widgets::makePicture(this, "Image0", widgets::Picture::Pump);
     platform::setTwipsGeometry(*Image0, 360, 360, 960, 960);
 
-    auto* title = makeLabel(this, "LabelTitle", QStringLiteral("Korvath"), 30, QFont::Bold, navy);
+    auto* title = styledLabel(this, "LabelTitle", QStringLiteral("Korvath"), 30, QFont::Bold, navy);
     platform::setTwipsGeometry(*title, 1560, 330, 4200, 570);
     auto* subtitle =
-        makeLabel(this, "LabelSubtitle", QStringLiteral("Pump controller upgrade tool"), 15,
-                  QFont::Normal, navy);
+        styledLabel(this, "LabelSubtitle", QStringLiteral("Pump controller upgrade tool"), 15,
+                    QFont::Normal, navy);
     platform::setTwipsGeometry(*subtitle, 1560, 900, 4200, 330);
 
     auto* rule = new QFrame(this);
@@ -72,24 +73,22 @@ PresentationForm::PresentationForm(DeviceJobWindows& jobWindows, QWidget* parent
     rule->setStyleSheet(QStringLiteral("color: #c8d0da;"));
     platform::setTwipsGeometry(*rule, 360, 1560, 5295, 30);
 
-    auto* details = makeLabel(this, "LabelDetails",
-                              QStringLiteral("FLASH, EEPROM and parameters over one serial line"),
-                              12, QFont::Normal, grey);
+    auto* details = styledLabel(this, "LabelDetails",
+                                QStringLiteral("FLASH, EEPROM and parameters over one serial line"),
+                                12, QFont::Normal, grey);
     platform::setTwipsGeometry(*details, 360, 1740, 5295, 300);
 
-    BuildLbl = makeLabel(this, "BuildLbl", QStringLiteral("Build 0.00"), 12, QFont::DemiBold, grey);
+    BuildLbl =
+        styledLabel(this, "BuildLbl", QStringLiteral("Build 0.00"), 12, QFont::DemiBold, grey);
     platform::setTwipsGeometry(*BuildLbl, 360, 2160, 5295, 300);
 
-    Image1 = makePicture(this, "Image1", Picture::MakerLogo);
+    Image1 = widgets::makePicture(this, "Image1", widgets::Picture::MakerLogo);
     platform::setTwipsGeometry(*Image1, 240, 2790, 5535, 1275);
-    Image2 = makePicture(this, "Image2", Picture::CustomerLogo);
+    Image2 = widgets::makePicture(this, "Image2", widgets::Picture::CustomerLogo);
     platform::setTwipsGeometry(*Image2, 2197, 2760, 1620, 1320);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(SplashMs);
-    // A coarse timer may fire up to 5 % early: the splash stays its full time.
-    Timer1->setTimerType(Qt::PreciseTimer);
+    // The splash stays its full time.
+    Timer1 = widgets::makeTimer(this, "Timer1", SplashMs);
     // Unloading the splash ends its timer: it fires once.
     Timer1->setSingleShot(true);
 
@@ -108,7 +107,7 @@ void PresentationForm::load() {
         platform::resizeTwips(*this, Width, HeightWithoutLogos);
     } else {
         platform::resizeTwips(*this, Width, HeightWithLogos);
-        applyLogoRule(*Image1, *Image2);
+        widgets::applyLogoRule(*Image1, *Image2);
     }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -117,7 +116,7 @@ void PresentationForm::load() {
 }
 
 void PresentationForm::on_Timer1_timeout() {
-    guarded([this] {
+    widgets::guarded([this] {
         // The main window is shown before the splash goes, so the program
         // never stands without a window (which would end it).
         auto* main = new MainForm(m_jobWindows);

@@ -2,8 +2,10 @@
 // which records are replaced and how, where the carets go, and the names the
 // window proposes and shows.
 #include "CalibrationImport.h"
+#include "CalibrationLimits.h"
 #include "ListingFixture.h"
 #include "ModuleValues.h"
+#include "PathCaption.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
 
@@ -247,9 +249,11 @@ void TestCalibrationImport::names() {
     QFETCH(QString, serial);
     QFETCH(QString, label1);
     QFETCH(QString, label2);
-    QCOMPARE(labelCaption(proposedName(loaded, serial)), label1);
-    QCOMPARE(labelCaption(loaded), label2);
-    QCOMPARE(labelCaption(loaded).size(), loaded.size() <= 35 ? loaded.size() : 38);
+    // As the name labels show them.
+    const auto label = [](const QString& path) { return widgets::shortenedPath(path, LabelChars); };
+    QCOMPARE(label(proposedName(loaded, serial)), label1);
+    QCOMPARE(label(loaded), label2);
+    QCOMPARE(label(loaded).size(), loaded.size() <= 35 ? loaded.size() : 38);
 }
 
 void TestCalibrationImport::shortPathFails() {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace shell {
+namespace widgets {
 
 // Tells the operator of an error no handler expected. Never throws.
 void reportUnexpectedError(const std::exception* error) noexcept;
@@ -19,4 +19,4 @@ template <typename Handler> void guarded(Handler&& handler) noexcept {
     }
 }
 
-} // namespace shell
+} // namespace widgets

@@ -5,7 +5,7 @@
 
 #include <QtGlobal>
 
-namespace shell {
+namespace widgets {
 
 namespace {
 
@@ -29,4 +29,4 @@ void reportUnexpectedError(const std::exception* error) noexcept {
     }
 }
 
-} // namespace shell
+} // namespace widgets

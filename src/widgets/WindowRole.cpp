@@ -3,7 +3,7 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace shell {
+namespace widgets {
 
 namespace {
 
@@ -28,4 +28,4 @@ void announceAsWindow(QWidget& window) {
     window.setProperty(Announced, true);
 }
 
-} // namespace shell
+} // namespace widgets

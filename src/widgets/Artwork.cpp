@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
-namespace shell {
+namespace widgets {
 
 namespace {
 
@@ -55,4 +55,4 @@ void applyLogoRule(QWidget& image1, QWidget& image2) {
     image1.setVisible(!customer);
 }
 
-} // namespace shell
+} // namespace widgets

@@ -6,7 +6,7 @@ class QLabel;
 class QToolButton;
 class QWidget;
 
-namespace shell {
+namespace widgets {
 
 // The program's pictures, compiled in.
 namespace Picture {
@@ -36,4 +36,4 @@ QToolButton* makePictureButton(QWidget* parent, const QString& name, const QStri
 // and hides the maker's (image1); every other code, "" too, the reverse.
 void applyLogoRule(QWidget& image1, QWidget& image2);
 
-} // namespace shell
+} // namespace widgets

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace shell {
+namespace widgets {
 
 QLabel* makeCaption(QWidget* parent, const QString& name, const QString& text,
                     const QString& purpose) {
@@ -19,4 +19,4 @@ QLabel* makePanel(QWidget* parent, const QString& name, const QString& purpose) 
     return panel;
 }
 
-} // namespace shell
+} // namespace widgets
