@@ -1,8 +1,10 @@
 #include "SerialCommPort.h"
 
+#include "PacedSender.h"
 #include "RuntimeError.h"
 
 #include <QFileInfo>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -195,7 +197,11 @@ void SerialCommPort::onError(QSerialPort::SerialPortError error) {
         error == QSerialPort::ResourceError ? QStringLiteral("the device was removed")
         : error == QSerialPort::ReadError   ? QStringLiteral("reading failed, the device is gone")
                                             : QStringLiteral("writing failed, the device is gone");
-    m_lossCause = QStringLiteral("%1 (%2)").arg(what, m_port.errorString());
+    closeLost(QStringLiteral("%1 (%2)").arg(what, m_port.errorString()));
+}
+
+void SerialCommPort::closeLost(const QString& cause) {
+    m_lossCause = cause;
     m_lossReported = false;
     // At once, even from an idle event loop: an open port whose device is
     // gone keeps reporting the error and would keep the thread busy.
@@ -263,6 +269,37 @@ bool SerialCommPort::waitForInput(int ms) {
     m_port.waitForReadyRead(ms);
     throwIfLost();
     return m_port.bytesAvailable() > 0;
+}
+
+int SerialCommPort::outputPaced(const QByteArray& bytes, int periodMs, int times,
+                                const std::function<bool(int sent)>& watch) {
+    requireOpen();
+    PacedSender sender(static_cast<int>(m_port.handle()), bytes, periodMs, times);
+    int watched = 0;          // sends the watcher was told of
+    bool wakeOnInput = false; // input left unread wakes nobody until the next send
+    for (;;) {
+        pollfd fds[] = {{sender.eventFd(), POLLIN, 0},
+                        {wakeOnInput ? static_cast<int>(m_port.handle()) : -1, POLLIN, 0}};
+        ::poll(fds, 2, -1);
+        sender.acknowledge();
+        if (const QString failure = sender.failure(); !failure.isEmpty()) {
+            sender.stop();
+            closeLost(failure);
+            throwIfLost();
+        }
+        const int sent = sender.sent();
+        if (sent == 0)
+            continue;
+        const bool finished = sender.finished();
+        if (sent == watched && !finished && inBufferCount() == 0)
+            continue;
+        watched = sent;
+        if (!watch(sent) || finished)
+            break;
+        wakeOnInput = inBufferCount() == 0;
+    }
+    sender.stop();
+    return sender.sent();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "FakePort.h"
 
+#include "PacedSender.h"
 #include "RuntimeError.h"
 
 #include <algorithm>
@@ -84,10 +85,13 @@ QByteArray FakePort::input() {
 }
 
 bool FakePort::waitForInput(int ms) {
+    return waitForInputUntil(m_clock.now() + ms / 1000.0);
+}
+
+bool FakePort::waitForInputUntil(double end) {
     requireOpen();
     if (!m_buffer.isEmpty())
         return true;
-    const double end = m_clock.now() + ms / 1000.0;
     double next = end;
     if (!m_pending.isEmpty())
         next = std::min(next, m_pending.first().time);
@@ -96,4 +100,28 @@ bool FakePort::waitForInput(int ms) {
     m_clock.set(std::max(m_clock.now(), next));
     requireOpen();
     return !m_buffer.isEmpty();
+}
+
+int FakePort::outputPaced(const QByteArray& bytes, int periodMs, int times,
+                          const std::function<bool(int sent)>& watch) {
+    const double period = periodMs / 1000.0;
+    double due = m_clock.now();
+    int sent = 0;
+    while (sent < times) {
+        const double sentAt = std::max(due, m_clock.now());
+        m_clock.set(sentAt);
+        output(bytes);
+        ++sent;
+        due = platform::nextPacedDue(due, sentAt, period);
+        if (!watch(sent))
+            return sent;
+        // Input wakes the watcher before the next send; input it left unread
+        // waits for the send.
+        while (m_clock.now() < due && m_buffer.isEmpty() && waitForInputUntil(due))
+            if (!watch(sent))
+                return sent;
+    }
+    m_clock.set(std::max(due, m_clock.now()));
+    watch(sent);
+    return sent;
 }

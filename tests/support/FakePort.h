@@ -11,6 +11,9 @@
 // virtual times, and a wait for input moves the clock to the next arrival or
 // to the end of the wait. Everything sent is recorded with its time.
 //
+// Paced output keeps the real port's order: a send, then the watch, which may
+// stop it before the next.
+//
 // It fails as the real port does: output and reads on a closed port throw
 // PortNotOpen, opening an open port throws PortAlreadyOpen, and vanish()
 // loses the device: the port closes and the next call reports the loss once.
@@ -42,6 +45,11 @@ public:
     void clearInBuffer() override;
     QByteArray input() override;
     bool waitForInput(int ms) override;
+    // Sends in the calling thread on the virtual clock, on the real sender's
+    // schedule; a watch that takes virtual time delays the next send as a
+    // busy line would, and the schedule makes up for it.
+    int outputPaced(const QByteArray& bytes, int periodMs, int times,
+                    const std::function<bool(int sent)>& watch) override;
 
 protected:
     void applySettings() override {}
@@ -52,6 +60,8 @@ private:
         QByteArray bytes;
     };
     void deliverDue();
+    // Moves the clock to `end`, or sooner to the next arrival (true then).
+    bool waitForInputUntil(double end);
     // As the real port: a loss is reported once, then a closed port is an error.
     void requireOpen();
 
