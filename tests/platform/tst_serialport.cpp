@@ -346,12 +346,16 @@ void TestSerialPort::pacedOutput() {
     const int threads = threadCount();
     f.port.output("before");
     QList<int> seen;
+    int stopSaid = 0; // the count at which the watcher first said stop
     QElapsedTimer wall;
     wall.start();
 
     const int sent = f.port.outputPaced(Sequence, PeriodMs, 5, [&](int n) {
         seen.append(n);
-        return stopAt == 0 || n < stopAt;
+        const bool more = stopAt == 0 || n < stopAt;
+        if (!more && stopSaid == 0)
+            stopSaid = n;
+        return more;
     });
 
     const qint64 ms = wall.elapsed();
@@ -363,9 +367,9 @@ void TestSerialPort::pacedOutput() {
         // The last sequence's period too: absolute deadlines, none skipped.
         QVERIFY2(ms >= 5 * PeriodMs - 1, qPrintable(QString::number(ms)));
     } else {
-        QVERIFY(seen.last() >= stopAt);
-        QVERIFY2(sent <= seen.last() + 1,
-                 qPrintable(QStringLiteral("%1 %2").arg(sent).arg(seen.last())));
+        QCOMPARE(seen.last(), stopSaid);
+        QVERIFY(stopSaid >= stopAt);
+        QVERIFY2(sent <= stopSaid + 1, qPrintable(QStringLiteral("%1 %2").arg(sent).arg(stopSaid)));
     }
     QCOMPARE(threadCount(), threads);
     f.port.setPortOpen(false);
@@ -403,7 +407,8 @@ void TestSerialPort::pacedOutputStopsAtTheAnswer() {
 
     const int sent = f.port.outputPaced(Sequence, PeriodMs, 100, [&](int n) {
         input += f.port.input();
-        sawAt = n;
+        if (sawAt == 0 && input.contains("awake"))
+            sawAt = n;
         return !input.contains("awake");
     });
 

@@ -459,10 +459,11 @@ void TestBootCheckSim::breakInStopsAtTheBanner() {
 
     QVERIFY(received.contains("NEW Bootloader"));
     // The sends the check had seen when it found the banner; at most the one
-    // on its way then may follow.
+    // on its way then may follow, and the cycles were far from spent.
     const int seen = programminglimits::BreakInCycles - display.count + 1;
     const int heard = c.boot.breakInsHeard();
-    QVERIFY2(seen >= CaughtAt && heard >= seen && heard <= seen + 1,
+    QVERIFY2(seen >= CaughtAt && heard >= seen && heard <= seen + 1 &&
+                 heard < programminglimits::BreakInCycles,
              qPrintable(QStringLiteral("seen %1, heard %2").arg(seen).arg(heard)));
     QCOMPARE(c.boot.sim().receivedBytes(), BreakInSequence.repeated(heard));
 }
