@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -67,6 +68,19 @@ public:
     // letEventsRun, window events that come meanwhile run as they come;
     // without, none runs.
     virtual bool waitForCount(int n, double deadline, bool letEventsRun) = 0;
+
+    // Sends `bytes` up to `times` times, one every `periodMs` on a fixed
+    // schedule, for a sequence whose cadence must hold whatever the calling
+    // thread does: a sender of the port's own alone writes to the line
+    // meanwhile, the first at once. The calling thread sleeps in the kernel
+    // (no window events run) and calls `watch(sent)` with the sequences sent
+    // so far after each send, when input comes, and once more when the period
+    // after the last send has passed; `watch` reads the input it looks for
+    // and returns false to stop the sending before the next send. Returns the
+    // sequences sent. On every return and every exception (a lost device, an
+    // error out of `watch`) the sender has stopped.
+    virtual int outputPaced(const QByteArray& bytes, int periodMs, int times,
+                            const std::function<bool(int sent)>& watch) = 0;
 
 protected:
     // Puts the settings into force on the open port; throws

@@ -1,6 +1,7 @@
 #include "SerialCommPort.h"
 
 #include "Clock.h"
+#include "PacedSender.h"
 #include "RuntimeError.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <sys/ioctl.h>
+#include <poll.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -216,10 +218,12 @@ void SerialCommPort::onError(QSerialPort::SerialPortError error) {
     // Without the system's words: on a vanished device they are those of
     // whatever call met the loss first ("Inappropriate ioctl for device" for a
     // pseudo-terminal), which point the operator the wrong way.
-    const QString what = error == QSerialPort::ResourceError ? QStringLiteral("was removed")
-                         : error == QSerialPort::ReadError
-                             ? QStringLiteral("is gone (reading from it failed)")
-                             : QStringLiteral("is gone (writing to it failed)");
+    closeLost(error == QSerialPort::ResourceError ? QStringLiteral("was removed")
+              : error == QSerialPort::ReadError   ? QStringLiteral("is gone (reading from it failed)")
+                                                  : QStringLiteral("is gone (writing to it failed)"));
+}
+
+void SerialCommPort::closeLost(const QString& what) {
     m_lossCause =
         QStringLiteral("the device %1; check that it is plugged in and switched on").arg(what);
     m_lossReported = false;
@@ -342,6 +346,37 @@ void SerialCommPort::sleepUntilEvent(int ms) {
     deadline.setTimerType(Qt::PreciseTimer);
     deadline.start(ms);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+int SerialCommPort::outputPaced(const QByteArray& bytes, int periodMs, int times,
+                                const std::function<bool(int sent)>& watch) {
+    requireOpen();
+    PacedSender sender(static_cast<int>(m_port.handle()), bytes, periodMs, times);
+    int watched = 0;          // sends the watcher was told of
+    bool wakeOnInput = false; // input left unread wakes nobody until the next send
+    for (;;) {
+        pollfd fds[] = {{sender.eventFd(), POLLIN, 0},
+                        {wakeOnInput ? static_cast<int>(m_port.handle()) : -1, POLLIN, 0}};
+        ::poll(fds, 2, -1);
+        sender.acknowledge();
+        if (const QString failure = sender.failure(); !failure.isEmpty()) {
+            sender.stop();
+            closeLost(failure);
+            throwIfLost();
+        }
+        const int sent = sender.sent();
+        if (sent == 0)
+            continue;
+        const bool finished = sender.finished();
+        if (sent == watched && !finished && inBufferCount() == 0)
+            continue;
+        watched = sent;
+        if (!watch(sent) || finished)
+            break;
+        wakeOnInput = inBufferCount() == 0;
+    }
+    sender.stop();
+    return sender.sent();
 }
 
 } // namespace platform

@@ -23,6 +23,10 @@ public:
     void clearInBuffer() override;
     QByteArray input() override;
     bool waitForCount(int n, double deadline, bool letEventsRun) override;
+    // The sender writes the device's own descriptor from its thread; this
+    // thread alone calls the port meanwhile, to read.
+    int outputPaced(const QByteArray& bytes, int periodMs, int times,
+                    const std::function<bool(int sent)>& watch) override;
 
 protected:
     void applySettings() override;
@@ -30,8 +34,9 @@ protected:
 private:
     QString openFailureCause(const QString& device) const;
     void onError(QSerialPort::SerialPortError error);
-    // Closes a port whose device is gone; the loss waits for the next call.
-    void closeLost();
+    // Closes a port whose device is gone (`what` tells how, after "the
+    // device"); the loss waits for the next call.
+    void closeLost(const QString& what);
     // After each call into the port: a loss it met is thrown now.
     void throwIfLost();
     // Before each call: a loss met meanwhile is thrown once; a closed port

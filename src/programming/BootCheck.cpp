@@ -12,7 +12,6 @@
 #include "Waits.h"
 #include "WindowProtocol.h"
 
-#include <cmath>
 #include <optional>
 
 namespace programming {
@@ -61,15 +60,8 @@ std::int16_t controllerAddress(const QString& data) {
     }
 }
 
-// A microsecond of slack keeps rounding noise from adding a whole millisecond.
+// A microsecond of slack keeps rounding noise from putting a paint off a period.
 constexpr double SlackMs = 1e-3;
-
-// Pauses until `ms` have passed since `start` (at once when they have).
-void pauseUntil(double start, int ms) {
-    const double leftMs = (start - platform::clock().now()) * 1000.0 + ms - SlackMs;
-    if (leftMs > 0)
-        platform::pause(static_cast<int>(std::ceil(leftMs)));
-}
 
 // Whether `ms` lie between the times `from` and `to`.
 bool spans(double from, double to, int ms) {
@@ -232,35 +224,22 @@ QString BootCheck::PowerOnDetect() {
 }
 
 QByteArray BootCheck::sendBreakIn() {
-    constexpr double Period = BreakInPeriodMs / 1000.0;
     QByteArray received;
-    double noted = platform::clock().now();
     std::optional<double> painted; // when the count-down was painted last
-    for (int counter = BreakInCycles; counter >= 1; --counter) {
-        // Each sequence is due one period after the one before, so the time a
-        // pass spends reading and painting is made up instead of adding up.
-        // A pass late by a whole period starts the schedule afresh.
-        const double now = platform::clock().now();
-        if (now - noted >= Period)
-            noted = now;
-        send(BreakInSequence);
-        // Painting can take longer than a period on a busy display: the
-        // count-down (counted from the first pass's end) is painted only as
-        // often as a person reads it, and only right after a send that left
-        // the pause until the next one room.
-        const double sent = platform::clock().now();
-        if (counter < BreakInCycles && (!painted || spans(*painted, sent, BreakInPaintMs)) &&
-            spans(sent, noted + Period, BreakInPaintRoomMs)) {
-            m_display.paintBreakIn();
-            painted = sent;
-        }
-        pauseUntil(noted, BreakInPeriodMs);
-        noted += Period;
+    // The port's sender keeps the period whatever this thread does; here the
+    // answer is looked for and the count-down shown, after each send.
+    m_port.outputPaced(BreakInSequence, BreakInPeriodMs, BreakInCycles, [&](int sent) {
         received += m_port.input();
-        m_display.setBreakInCount(counter);
-        if (holdsBanner(QString::fromLatin1(received)))
-            break;
-    }
+        m_display.setBreakInCount(BreakInCycles - sent + 1);
+        // Painted only as often as a person reads it: the time it takes
+        // delays seeing the answer.
+        const double now = platform::clock().now();
+        if (!painted || spans(*painted, now, BreakInPaintMs)) {
+            m_display.paintBreakIn();
+            painted = now;
+        }
+        return !holdsBanner(QString::fromLatin1(received));
+    });
     // Where the count-down stopped stays on screen.
     m_display.paintBreakIn();
     return received;

@@ -67,7 +67,8 @@ public:
 
     // Sends BreakInSequence once a period on the open port until a banner
     // came or all cycles are spent, counting down on the display; returns
-    // everything received meanwhile.
+    // everything received meanwhile. The port's own sender keeps the period,
+    // so neither painting nor a busy display delays a send.
     QByteArray sendBreakIn();
 
     // The bootloader's answer read last; after the detection, the answer to

@@ -13,10 +13,8 @@ inline constexpr int ResultDisplayMs = 3000;
 // Break-in: the sequence goes out at most this many times, once a period.
 inline constexpr int BreakInCycles = 500;
 inline constexpr int BreakInPeriodMs = 20;
-// Break-in: the count-down is painted at most this often (a rate a person
-// reads), and only when this much of the period is left after a send.
+// Break-in: the count-down is painted at most this often (a rate a person reads).
 inline constexpr int BreakInPaintMs = 100;
-inline constexpr int BreakInPaintRoomMs = 10;
 // Prompts that follow a break-in; each is awaited once and dropped.
 inline constexpr int PromptsAfterBreakIn = 2;
 // After the break-in, before the port is closed.

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -46,6 +47,21 @@ bool reachesProgram(const ControllerSim& sim, int n) {
     return sim.pendingForProgram() == n;
 }
 
+const QByteArray Sequence = QByteArrayLiteral("\x99\xB5\x12\x5C");
+constexpr int PeriodMs = 20;
+
+// Threads of this process: a paced output leaves none behind.
+int threadCount() {
+    return static_cast<int>(
+        QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Sequences the simulator heard, once the line is quiet for a few periods.
+int sequencesHeard(const ControllerSim& sim) {
+    QThread::msleep(5 * PeriodMs);
+    return static_cast<int>(sim.receivedBytes().count(Sequence));
+}
+
 QString portprobe() {
     return QCoreApplication::applicationDirPath() + "/portprobe";
 }
@@ -81,6 +97,12 @@ private slots:
     void refusedSettings();
     void lossWhileIdle();
     void lossEndsTheWaitInProgress();
+    void pacedOutput_data();
+    void pacedOutput();
+    void pacedOutputWhileTheCallerStalls();
+    void pacedOutputStopsAtTheAnswer();
+    void pacedOutputEndsWithTheDevice();
+    void pacedOutputEndsWithAnError();
 };
 
 void TestSerialPort::outputLeavesWithoutEventLoop() {
@@ -414,6 +436,147 @@ void TestSerialPort::lossEndsTheWaitInProgress() {
     QVERIFY2(wall.elapsed() < 2000, qPrintable(QString::number(wall.elapsed())));
     QVERIFY(!f.port.portOpen());
     QCOMPARE(f.env.dialogs.shown().size(), 0);
+}
+
+void TestSerialPort::pacedOutput_data() {
+    QTest::addColumn<int>("stopAt"); // 0: never
+    QTest::newRow("every send, the last period waited out") << 0;
+    QTest::newRow("stopped at the third") << 3;
+    QTest::newRow("stopped at the first") << 1;
+}
+
+// The sequences leave whole, after what was output before, and no more than
+// the watcher allows: it stops them before the next send, so at most the one
+// on its way while it looked goes out after. Closing right after lets every
+// one reach the line.
+void TestSerialPort::pacedOutput() {
+    QFETCH(int, stopAt);
+    SimPort f;
+    f.open();
+    const int threads = threadCount();
+    f.port.output("before");
+    QList<int> seen;
+    int stopSaid = 0; // the count at which the watcher first said stop
+    QElapsedTimer wall;
+    wall.start();
+
+    const int sent = f.port.outputPaced(Sequence, PeriodMs, 5, [&](int n) {
+        seen.append(n);
+        const bool more = stopAt == 0 || n < stopAt;
+        if (!more && stopSaid == 0)
+            stopSaid = n;
+        return more;
+    });
+
+    const qint64 ms = wall.elapsed();
+    QVERIFY(seen.first() >= 1);
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    if (stopAt == 0) {
+        QCOMPARE(sent, 5);
+        QCOMPARE(seen.last(), 5);
+        // The last sequence's period too: absolute deadlines, none skipped.
+        QVERIFY2(ms >= 5 * PeriodMs - 1, qPrintable(QString::number(ms)));
+    } else {
+        QCOMPARE(seen.last(), stopSaid);
+        QVERIFY(stopSaid >= stopAt);
+        QVERIFY2(sent <= stopSaid + 1, qPrintable(QStringLiteral("%1 %2").arg(sent).arg(stopSaid)));
+    }
+    QCOMPARE(threadCount(), threads);
+    f.port.setPortOpen(false);
+    QCOMPARE(f.sim.receivedBytes(), "before" + Sequence.repeated(sent));
+    QCOMPARE(sequencesHeard(f.sim), sent);
+}
+
+// The sends keep going while the thread that watches is held up (painting,
+// answering a screen reader): a caller that sent itself would send once.
+void TestSerialPort::pacedOutputWhileTheCallerStalls() {
+    SimPort f;
+    f.open();
+    int heardDuringStall = -1;
+    f.port.outputPaced(Sequence, PeriodMs, 20, [&](int n) {
+        if (n == 1) {
+            QThread::msleep(10 * PeriodMs);
+            heardDuringStall = static_cast<int>(f.sim.receivedBytes().count(Sequence));
+        }
+        return true;
+    });
+    // About ten are due meanwhile; a loaded machine may hold the sender back a little.
+    QVERIFY2(heardDuringStall >= 4, qPrintable(QString::number(heardDuringStall)));
+}
+
+// An answer the watcher sees stops the sending before the next send: at most
+// the one on its way while the watcher looked goes out after it.
+void TestSerialPort::pacedOutputStopsAtTheAnswer() {
+    SimPort f;
+    f.sim.onReceive([](const QByteArray& received) {
+        return received.count(Sequence) >= 3 ? QByteArray("awake") : QByteArray();
+    });
+    f.open();
+    QByteArray input;
+    int sawAt = 0;
+
+    const int sent = f.port.outputPaced(Sequence, PeriodMs, 100, [&](int n) {
+        input += f.port.input();
+        if (sawAt == 0 && input.contains("awake"))
+            sawAt = n;
+        return !input.contains("awake");
+    });
+
+    QVERIFY(input.contains("awake"));
+    QVERIFY2(sawAt >= 3 && sent <= sawAt + 1,
+             qPrintable(QStringLiteral("%1 %2").arg(sawAt).arg(sent)));
+    QCOMPARE(sequencesHeard(f.sim), sent);
+}
+
+// A device that vanishes ends the sending at once with the loss, the port
+// closed and no thread left.
+void TestSerialPort::pacedOutputEndsWithTheDevice() {
+    SimPort f;
+    f.open();
+    const int threads = threadCount();
+    f.sim.vanishIn(100);
+    QElapsedTimer wall;
+    wall.start();
+    try {
+        f.port.outputPaced(Sequence, PeriodMs, 250, [&](int) {
+            f.port.input();
+            return true;
+        });
+        QFAIL("the loss was not reported");
+    } catch (const RuntimeError& e) {
+        QCOMPARE(e.kind(), ErrorKind::DeviceIO);
+        QVERIFY2(e.message().startsWith(QStringLiteral("Connection lost on port COM%1 (%2): ")
+                                            .arg(Com)
+                                            .arg(f.sim.devicePath())),
+                 qPrintable(e.message()));
+    }
+    // 250 sequences would take 5 s.
+    QVERIFY2(wall.elapsed() < 2500, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY(!f.port.portOpen());
+    QCOMPARE(threadCount(), threads);
+}
+
+// An error out of the watcher stops the sending before it leaves the call;
+// the port stays open for whoever handles it.
+void TestSerialPort::pacedOutputEndsWithAnError() {
+    SimPort f;
+    f.open();
+    const int threads = threadCount();
+    int thrownAt = 0;
+    QVERIFY_THROWS_EXCEPTION(RuntimeError, f.port.outputPaced(Sequence, PeriodMs, 100, [&](int n) {
+        if (n >= 2) {
+            thrownAt = n;
+            throw RuntimeError(ErrorKind::OutOfRange, QStringLiteral("in the watcher"));
+        }
+        return true;
+    }));
+    QCOMPARE(threadCount(), threads);
+    const int heard = sequencesHeard(f.sim);
+    QVERIFY2(heard >= thrownAt && heard <= thrownAt + 1,
+             qPrintable(QStringLiteral("%1 %2").arg(heard).arg(thrownAt)));
+    f.port.output("after");
+    QVERIFY(f.sim.waitForReceived(heard * Sequence.size() + 5, 2000));
+    QCOMPARE(sequencesHeard(f.sim), heard);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "JobSteps.h"
 #include "ModuleValues.h"
+#include "ProgrammingLimits.h"
 #include "ShortPauseClock.h"
 #include "WindowProtocol.h"
 
@@ -71,12 +72,13 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// The detection without its window.
+// The detection without its window; the count-down's last value is kept.
 class NoDisplay : public BootDisplay {
 public:
+    int count = 0;
     void setBreakInVisible(bool) override {}
     void setBreakInCaption(const QString&) override {}
-    void setBreakInCount(int) override {}
+    void setBreakInCount(int counter) override { count = counter; }
     void paintBreakIn() override {}
     void yield() override {}
 };
@@ -102,6 +104,7 @@ private slots:
     void portUnavailable();
     void controllerVanishes();
     void speedMenuWithALateSimulator();
+    void breakInStopsAtTheBanner();
     void deviceJob_data();
     void deviceJob();
 
@@ -406,9 +409,10 @@ void TestBootCheckSim::controllerVanishes() {
     QVERIFY2(timer.elapsed() < 3000, "the check waited on a line that was gone");
     QCOMPARE(c.env.dialogs.shown().size(), 1);
     const QString cause = c.env.dialogs.shown().first().informative;
-    QVERIFY2(cause.startsWith(QStringLiteral("Connection lost on port COM1 (%1)")
-                                  .arg(c.boot.sim().devicePath())),
-             qPrintable(cause));
+    QVERIFY2(
+        cause.startsWith(
+            QStringLiteral("Connection lost on port COM1 (%1)").arg(c.boot.sim().devicePath())),
+        qPrintable(cause));
     QCOMPARE(mv().BootType, QString());
     QVERIFY(c.label("SSComPort").text().isEmpty());
 }
@@ -434,6 +438,34 @@ void TestBootCheckSim::speedMenuWithALateSimulator() {
                  qPrintable(QStringLiteral("run %1: %2").arg(run).arg(dialogue)));
         QCOMPARE(mv().BootSettings, lines::Fast);
     }
+}
+
+// The break-in through the real serial layer: the bootloader caught by the
+// 30th sequence ends it, and the count-down stops where the sends stopped.
+void TestBootCheckSim::breakInStopsAtTheBanner() {
+    constexpr int CaughtAt = 30;
+    CheckOnSim& c = *m_check;
+    c.boot.setRunning(Running::Application);
+    c.boot.powerOnAtBreakIn(CaughtAt);
+    platform::SerialCommPort port;
+    port.setCommPort(1);
+    port.setSettings(lines::Slow);
+    port.setPortOpen(true);
+    NoDisplay display;
+    BootCheck check(port, display);
+
+    const QByteArray received = check.sendBreakIn();
+    port.setPortOpen(false); // every sequence sent is on the line now
+
+    QVERIFY(received.contains("NEW Bootloader"));
+    // The sends the check had seen when it found the banner; at most the one
+    // on its way then may follow, and the cycles were far from spent.
+    const int seen = programminglimits::BreakInCycles - display.count + 1;
+    const int heard = c.boot.breakInsHeard();
+    QVERIFY2(seen >= CaughtAt && heard >= seen && heard <= seen + 1 &&
+                 heard < programminglimits::BreakInCycles,
+             qPrintable(QStringLiteral("seen %1, heard %2").arg(seen).arg(heard)));
+    QCOMPARE(c.boot.sim().receivedBytes(), BreakInSequence.repeated(heard));
 }
 
 void TestBootCheckSim::deviceJob_data() {

@@ -1,5 +1,6 @@
 #include "FakePort.h"
 
+#include "PacedSender.h"
 #include "RuntimeError.h"
 #include "Waits.h"
 
@@ -108,4 +109,28 @@ bool FakePort::waitForCount(int n, double deadline, bool letEventsRun) {
             next = std::min(next, m_clock.now() + platform::EventSliceMs / 1000.0);
         m_clock.set(std::max(m_clock.now(), next));
     }
+}
+
+int FakePort::outputPaced(const QByteArray& bytes, int periodMs, int times,
+                          const std::function<bool(int sent)>& watch) {
+    const double period = periodMs / 1000.0;
+    double due = m_clock.now();
+    int sent = 0;
+    while (sent < times) {
+        const double sentAt = std::max(due, m_clock.now());
+        m_clock.set(sentAt);
+        output(bytes);
+        ++sent;
+        due = platform::nextPacedDue(due, sentAt, period);
+        if (!watch(sent))
+            return sent;
+        // Input wakes the watcher before the next send; input it left unread
+        // waits for the send.
+        while (m_clock.now() < due && m_buffer.isEmpty() && waitForCount(1, due, false))
+            if (!watch(sent))
+                return sent;
+    }
+    m_clock.set(std::max(due, m_clock.now()));
+    watch(sent);
+    return sent;
 }

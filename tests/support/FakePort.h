@@ -13,6 +13,9 @@
 // each move, and at least every platform::EventSliceMs of virtual time.
 // Everything sent is recorded with its time.
 //
+// Paced output keeps the real port's order: a send, then the watch, which may
+// stop it before the next.
+//
 // It fails as the real port does: output and reads on a closed port throw
 // PortNotOpen, opening an open port throws PortAlreadyOpen, and vanish()
 // loses the device: the port closes and the next call reports the loss once.
@@ -44,6 +47,11 @@ public:
     void clearInBuffer() override;
     QByteArray input() override;
     bool waitForCount(int n, double deadline, bool letEventsRun) override;
+    // Sends in the calling thread on the virtual clock, on the real sender's
+    // schedule; a watch that takes virtual time delays the next send as a
+    // busy line would, and the schedule makes up for it.
+    int outputPaced(const QByteArray& bytes, int periodMs, int times,
+                    const std::function<bool(int sent)>& watch) override;
 
 protected:
     void applySettings() override {}
