@@ -80,9 +80,8 @@ QString PacedSender::failure() const {
     const int error = m_error.load();
     if (error == 0)
         return {};
-    return error == ETIMEDOUT
-               ? QStringLiteral("took no output for %1 s").arg(StalledLineSeconds)
-               : QStringLiteral("is gone (writing to it failed)");
+    return error == ETIMEDOUT ? QStringLiteral("took no output for %1 s").arg(StalledLineSeconds)
+                              : QStringLiteral("is gone (writing to it failed)");
 }
 
 void PacedSender::acknowledge() {
@@ -101,9 +100,13 @@ void PacedSender::run() {
         if (!sleepUntil(due))
             break;
         const double sentAt = steadyNow();
-        if (!writeAll())
-            break;
         m_sent.fetch_add(1);
+        const qsizetype written = writeAll();
+        if (written < m_bytes.size()) {
+            if (written == 0)
+                m_sent.fetch_sub(1); // none of it left
+            break;
+        }
         signal();
         due = nextPacedDue(due, sentAt, m_period);
     }
@@ -125,12 +128,12 @@ bool PacedSender::sleepUntil(double due) const {
     }
 }
 
-bool PacedSender::writeAll() {
+qsizetype PacedSender::writeAll() {
     const double giveUp = steadyNow() + StalledLineSeconds;
     qsizetype at = 0;
     while (at < m_bytes.size()) {
         if (m_stopping.load())
-            return false;
+            return at;
         const ssize_t n = ::write(m_fd, m_bytes.constData() + at, m_bytes.size() - at);
         if (n > 0) {
             at += n;
@@ -140,18 +143,18 @@ bool PacedSender::writeAll() {
             continue;
         if (n < 0 && errno != EAGAIN) {
             m_error = errno;
-            return false;
+            return at;
         }
         // The line takes nothing now: wait for room, a stop, or give up.
         const double left = giveUp - steadyNow();
         if (left <= 0) {
             m_error = ETIMEDOUT;
-            return false;
+            return at;
         }
         pollfd fds[] = {{m_fd, POLLOUT, 0}, {m_stopFd, POLLIN, 0}};
         pollFor(fds, 2, left);
     }
-    return true;
+    return at;
 }
 
 } // namespace platform

@@ -35,7 +35,8 @@ public:
 
     // No send begins once this has returned.
     void stop();
-    // Sequences sent in full.
+    // Sequences put on the line, each counted as its writing starts: the
+    // device may answer one before the write returns to the sender.
     int sent() const { return m_sent.load(); }
     // The period after the last send has passed, or the line failed.
     bool finished() const { return m_finished.load(); }
@@ -51,8 +52,9 @@ private:
     void run();
     // Sleeps until `due` on the steady clock; false when stopped first.
     bool sleepUntil(double due) const;
-    // Writes the sequence whole; false when stopped or the line failed.
-    bool writeAll();
+    // Writes the sequence whole; returns how much of it went out (less when
+    // stopped or the line failed).
+    qsizetype writeAll();
     void signal();
 
     int m_fd = -1;

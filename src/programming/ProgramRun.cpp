@@ -351,12 +351,18 @@ void ProgramFormNEW::endRun(bool normal) {
 }
 
 void ProgramFormNEW::endRunAfterFailure(const std::exception& error) {
-    if (MSComm1.portOpen())
-        MSComm1.setPortOpen(false);
-    ExitCommand->setEnabled(true);
     const auto* runtime = dynamic_cast<const platform::RuntimeError*>(&error);
-    MsgBox(RunStopped, MsgStyle::Critical, QString(),
-           runtime ? runtime->message() : QString::fromLocal8Bit(error.what()));
+    QString cause = runtime ? runtime->message() : QString::fromLocal8Bit(error.what());
+    // The port closes even when output it still held had to be dropped; the
+    // run's own box tells both.
+    try {
+        if (MSComm1.portOpen())
+            MSComm1.setPortOpen(false);
+    } catch (const platform::RuntimeError& closing) {
+        cause += QLatin1Char('\n') + closing.message();
+    }
+    ExitCommand->setEnabled(true);
+    MsgBox(RunStopped, MsgStyle::Critical, QString(), cause);
 }
 
 void ProgramFormNEW::sendLeaveCommand() {
