@@ -9,8 +9,10 @@
 #include "WindowProtocol.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -25,8 +27,28 @@ QByteArray itemsOf(const QByteArray& listing) {
     return QByteArray(listing).replace("\r\n", "");
 }
 
+// The listed lines, one per kind of hearing. The tool lists what a line heard
+// once it has been quiet for a tick, so a pause that long inside one burst (a
+// busy machine) splits the burst over several lines, each followed by the
+// memories as they stood then. Joined, the words stand in the order heard and
+// the memories as they are at the end.
 QStringList sortedLines(const QString& text) {
-    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    QStringList lines;
+    QHash<QString, qsizetype> kindAt; // where each kind of hearing, and the memories, stand
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QString kind = line.section(QStringLiteral(": "), 0, 0);
+        const bool heard = kind.contains(QLatin1String("heard"));
+        if (!heard && kind != QLatin1String("memories")) {
+            lines.append(line);
+        } else if (!kindAt.contains(kind)) {
+            kindAt.insert(kind, lines.size());
+            lines.append(line);
+        } else if (heard) {
+            lines[kindAt[kind]] += ' ' + line.section(QStringLiteral(": "), 1);
+        } else {
+            lines[kindAt[kind]] = line;
+        }
+    }
     lines.sort();
     return lines;
 }
@@ -145,11 +167,13 @@ void TestCtrlSim::answersAndListing() {
         }
         // What the step adds to the listing, once all of it is there.
         const QStringList lines = sortedLines(listed[k]);
+        const auto listedLines = [&] {
+            return sortedLines(QString::fromLatin1(output.left(output.lastIndexOf('\n') + 1)));
+        };
         const auto complete = [&] {
-            for (const QString& line : lines)
-                if (!output.contains((line + '\n').toLatin1()))
-                    return false;
-            return true;
+            const QStringList now = listedLines();
+            return std::all_of(lines.begin(), lines.end(),
+                               [&](const QString& line) { return now.contains(line); });
         };
         while (!complete() && sim.waitForReadyRead(StartMs))
             output += sim.readAll();
