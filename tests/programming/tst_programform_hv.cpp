@@ -30,7 +30,7 @@ struct Seen {
 struct WindowRig : HvPhaseRig {
     std::unique_ptr<ProgramFormNEW> form;
 
-    WindowRig(bool flash, bool run) {
+    WindowRig(bool flash, bool run, int clockScale = ClockScale) : HvPhaseRig(clockScale) {
         env.dialogs.acceptAllMessages();
         registerTessaro();
         port.setPortOpen(false); // the window's own port takes the line
@@ -109,7 +109,10 @@ void TestProgramFormHv::connectedPhase_data() {
 
 void TestProgramFormHv::connectedPhase() {
     QFETCH(bool, run);
-    w.emplace(true, run);
+    // The path's animation ticks in real time while the phase's waits pass on
+    // the faster clock: at twice the pace its stages have seconds to light,
+    // not the fraction of one a late tick on a busy machine would miss.
+    w.emplace(true, run, 2);
 
     const Seen seen = w->runPhase();
 
