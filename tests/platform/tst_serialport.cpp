@@ -224,7 +224,8 @@ void TestSerialPort::openErrorsNameDeviceAndCause() {
 }
 
 // The wait's whole time, whether nothing or too little comes, is spent asleep:
-// a wait that spins takes about all of it.
+// a wait that spins takes about all of it. A whole second, so that the few
+// wake-ups' fixed cost stays small beside it also on a crowded machine.
 void TestSerialPort::waitSleepsInTheKernel_data() {
     QTest::addColumn<bool>("letEventsRun");
     QTest::addColumn<QByteArray>("arriving");
@@ -244,9 +245,9 @@ void TestSerialPort::waitSleepsInTheKernel() {
     if (!arriving.isEmpty())
         f.sim.sendText(arriving, 0, 0, 20);
     const CallCost cost = costOf([&] {
-        QVERIFY(!f.port.waitForCount(awaited, platform::clock().now() + 0.3, letEventsRun));
+        QVERIFY(!f.port.waitForCount(awaited, platform::clock().now() + 1.0, letEventsRun));
     });
-    QVERIFY2(cost.wallMs >= 290, qPrintable(QString::number(cost.wallMs)));
+    QVERIFY2(cost.wallMs >= 990, qPrintable(QString::number(cost.wallMs)));
     QVERIFY2(sleptInTheKernel(cost), qPrintable(costText(cost)));
     QCOMPARE(f.port.inBufferCount(), int(arriving.size()));
 }
