@@ -9,11 +9,15 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 #include <optional>
 
 using namespace calibration;
@@ -22,6 +26,26 @@ namespace {
 const QString WrongPassword = QStringLiteral("Wrong password!");
 // Few rounds keep the test fast; the check reads them from the stored hash.
 constexpr int TestIterations = 1000;
+
+// One step of the operator on the field: "<keys>" presses a key sequence,
+// "[Undo]" or "[Redo]" picks that entry of the field's context menu, any
+// other text is typed.
+void edit(QLineEdit& field, const QString& step) {
+    if (step.startsWith('<')) {
+        QTest::keySequence(&field, QKeySequence(step.sliced(1).chopped(1)));
+    } else if (step.startsWith('[')) {
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        const QString entry = step.sliced(1).chopped(1);
+        for (QAction* action : menu->actions())
+            if (action->text().remove('&').startsWith(entry)) {
+                action->trigger();
+                return;
+            }
+        QFAIL(qPrintable("no menu entry " + entry));
+    } else {
+        QTest::keyClicks(&field, step);
+    }
+}
 } // namespace
 
 class TestRevisionDialogs : public QObject {
@@ -219,33 +243,55 @@ void TestRevisionDialogs::wholeTextsShown() {
 }
 
 void TestRevisionDialogs::typingLimit_data() {
-    QTest::addColumn<QString>("read");   // RevModifLevel
-    QTest::addColumn<bool>("cleared");   // the operator first empties the field
-    QTest::addColumn<int>("backspaces"); // then removes characters at its end
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("level"); // the field afterwards
-    QTest::newRow("typing stops at ten") << "HW3" << false << 0 << "4567890123"
-                                         << "HW34567890";
-    QTest::newRow("an emptied field takes ten") << "HW3" << true << 0 << "ABCDEFGHIJKL"
-                                                << "ABCDEFGHIJ";
-    QTest::newRow("a longer text read takes no more") << "HW3-REWORKED" << false << 0 << "X"
-                                                      << "HW3-REWORKED";
+    QTest::addColumn<QString>("read");      // RevModifLevel
+    QTest::addColumn<QStringList>("edits"); // see edit()
+    QTest::addColumn<QString>("level");     // the field afterwards
+    const QString longer = "HW3-REWORKED";
+    const QString twenty = "ABCDEFGHIJKLMNOPQRST";
+    QTest::newRow("typing stops at ten") << "HW3" << QStringList{"4567890123"} << "HW34567890";
+    QTest::newRow("an emptied field takes ten")
+        << "HW3" << QStringList{"<Ctrl+A>", "<Del>", "ABCDEFGHIJKL"} << "ABCDEFGHIJ";
+    QTest::newRow("a longer text read takes no more") << longer << QStringList{"X"} << longer;
     QTest::newRow("a longer text read can be shortened, not lengthened again")
-        << "HW3-REWORKED" << false << 2 << "XYZ"
-        << "HW3-REWORK";
+        << longer << QStringList{"<Backspace>", "<Backspace>", "XYZ"} << "HW3-REWORK";
     QTest::newRow("a longer text read, shortened below ten")
-        << "HW3-REWORKED" << false << 5 << "XYZ"
+        << longer << QStringList{"<Backspace>", "<Backspace>", "<Backspace>",
+                                 "<Backspace>", "<Backspace>", "XYZ"}
         << "HW3-REWXYZ";
+    QTest::newRow("pasting stops at ten")
+        << "HW3" << QStringList{"<Ctrl+V>", "<Ctrl+V>"} << "HW3PASTED";
+    QTest::newRow("a refused keystroke leaves the cursor where it was")
+        << "HW3" << QStringList{"4567890", "<Home>", "X", "<Del>", "Y"} << "YW34567890";
+    QTest::newRow("undo and redo of typing within ten")
+        << "HW3" << QStringList{"4567", "<Ctrl+Z>", "<Ctrl+Shift+Z>", "890123"} << "HW34567890";
+    QTest::newRow("an undo within ten") << "HW3" << QStringList{"<Backspace>", "<Ctrl+Z>"} << "HW3";
+    QTest::newRow("an undo does not bring back a longer text read")
+        << twenty << QStringList{"<Backspace>", "<Backspace>", "<Ctrl+Z>", "X"} << twenty.left(18);
+    // Shortened at both ends: an undo would give back one end only.
+    const QStringList bothEnds{"<Backspace>", "<Home>", "<Del>"};
+    QTest::newRow("Backspace at the end, Delete at the start, undo: typing still stops")
+        << twenty << bothEnds + QStringList{"<Ctrl+Z>", "XYZ"} << twenty.mid(1, 18);
+    QTest::newRow("a redo with Ctrl+Y brings back nothing refused")
+        << twenty << bothEnds + QStringList{"<Ctrl+Z>", "XY", "<Ctrl+Z>", "<Ctrl+Y>"}
+        << twenty.mid(1, 18);
+    QTest::newRow("a redo with Ctrl+Shift+Z brings back nothing refused")
+        << twenty << bothEnds + QStringList{"<Ctrl+Z>", "XY", "<Ctrl+Z>", "<Ctrl+Shift+Z>"}
+        << twenty.mid(1, 18);
+    QTest::newRow("the context menu's Undo and Redo")
+        << twenty << bothEnds + QStringList{"[Undo]", "XY", "[Undo]", "[Redo]"}
+        << twenty.mid(1, 18);
+    QTest::newRow("pasting after a refused undo")
+        << twenty << bothEnds + QStringList{"<Ctrl+Z>", "<Ctrl+V>"} << twenty.mid(1, 18);
 }
 
-// The limit holds what the operator types into the unlocked level.
+// The limit holds what the operator types, pastes, undoes and redoes in the
+// unlocked level.
 void TestRevisionDialogs::typingLimit() {
     QFETCH(QString, read);
-    QFETCH(bool, cleared);
-    QFETCH(int, backspaces);
-    QFETCH(QString, typed);
+    QFETCH(QStringList, edits);
     QFETCH(QString, level);
     mv().RevisionData.RevModifLevel = read;
+    QGuiApplication::clipboard()->setText("PASTED");
     QLineEdit levelUpdate;
     Revision revision(levelUpdate);
     revision.load();
@@ -254,13 +300,11 @@ void TestRevisionDialogs::typingLimit() {
     QCOMPARE(field->text(), read);
     field->setEnabled(true); // as the right password leaves it
     field->setFocus();
-    if (cleared) {
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Delete);
+    for (const QString& step : edits) {
+        edit(*field, step);
+        if (QTest::currentTestFailed())
+            return;
     }
-    for (int i = 0; i < backspaces; ++i)
-        QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, typed);
     QCOMPARE(field->text(), level);
 }
 
