@@ -80,6 +80,11 @@ BootloaderSim::Running BootloaderSim::running() const {
     return m_running;
 }
 
+QList<BootloaderSim::Change> BootloaderSim::changes() const {
+    std::lock_guard lock(m_mutex);
+    return m_changes;
+}
+
 void BootloaderSim::applyRunning() {
     m_sim.setSilent(m_running != Running::Application && m_running != Running::Both);
 }
@@ -229,6 +234,7 @@ void BootloaderSim::enterMonitorWhenAsked() {
 void BootloaderSim::catchBreakIn() {
     m_running = Running::Bootloader;
     applyRunning();
+    m_changes.append({m_running, m_breakIns});
     m_sim.sendText(m_banner);
     for (int i = 1; i <= PromptsAfterBreakIn; ++i)
         m_sim.sendText(m_prompt, 0, 0, i * PromptGapMs);
@@ -253,6 +259,7 @@ void BootloaderSim::answerInBootloader(unsigned char byte) {
             m_sim.setBaudRate(std::exchange(m_applicationBaud, 0));
         m_running = Running::Application;
         applyRunning();
+        m_changes.append({m_running, m_breakIns});
     }
 }
 

@@ -65,6 +65,15 @@ public:
 
     void setRunning(Running running);
     Running running() const;
+    // What the controller did of itself, in order and as it happened: a
+    // break-in that powered it on (the bootloader caught it), the leave
+    // command that started the application. A look at running() now and
+    // then misses a change undone before the next look.
+    struct Change {
+        Running running; // what runs from then on
+        int breakIns;    // break-in sequences heard by then
+    };
+    QList<Change> changes() const;
 
     void setMenu(const QByteArray& answer);
     void setSpeedMenu(const QByteArray& answer);
@@ -134,6 +143,7 @@ private:
     bool m_inSpeedMenu = false;
     int m_powerOnAt = 0;
     int m_breakIns = 0;
+    QList<Change> m_changes;
     QByteArray m_lastFour; // to find the break-in sequence across reads
     QList<Heard> m_heard;
     int m_baud = 9600;

@@ -223,7 +223,7 @@ QString describe(const ControllerSim::Request& r) {
 class Listing {
 public:
     Listing(BootloaderSim& boot, const HvModuleSim* hv, QTextStream& out)
-        : m_boot(boot), m_hv(hv), m_out(out), m_running(boot.running()) {}
+        : m_boot(boot), m_hv(hv), m_out(out) {}
 
     void tick() {
         requests();
@@ -274,18 +274,18 @@ private:
         }
     }
 
+    // From the controller's own record: a change made and undone between two
+    // ticks, or made before the listing began, is still listed.
     void running() {
-        const BootloaderSim::Running now = m_boot.running();
-        if (now == m_running)
-            return;
-        const bool caught = m_running == BootloaderSim::Running::Application ||
-                            m_running == BootloaderSim::Running::Nothing;
-        m_running = now;
-        if (caught)
-            m_out << "the target is powered on: the bootloader caught break-in "
-                  << m_boot.breakInsHeard() << Qt::endl;
-        else
-            m_out << "the bootloader left: the application runs" << Qt::endl;
+        const QList<BootloaderSim::Change> changes = m_boot.changes();
+        for (; m_changesShown < changes.size(); ++m_changesShown) {
+            const BootloaderSim::Change& c = changes[m_changesShown];
+            if (c.running == BootloaderSim::Running::Bootloader)
+                m_out << "the target is powered on: the bootloader caught break-in " << c.breakIns
+                      << Qt::endl;
+            else
+                m_out << "the bootloader left: the application runs" << Qt::endl;
+        }
     }
 
     void monitor() {
@@ -332,7 +332,7 @@ private:
     qsizetype m_requestsShown = 0;
     Quiet m_heard;
     int m_recordsShown = 0;
-    BootloaderSim::Running m_running;
+    qsizetype m_changesShown = 0;
     bool m_inMonitor = false;
     Quiet m_monitor;
     int m_hvWakeUps = 0;

@@ -72,6 +72,8 @@ void TestCtrlSim::answersAndListing_data() {
     QTest::addColumn<QStringList>("listed");
 
     const QByteArray commands = "E) Erase FLASH\r\nP) Program FLASH\r\n";
+    // The KALDEN bootloader's answer when a break-in powers it on: banner, two prompts.
+    const QByteArray kaldenCaught = "\r\nKALDEN Bootloader V2.31\r\n\r\n? \r\n? ";
     QTest::newRow("no bootloader mode: a CR is only listed")
         << QStringList{} << QList<QByteArray>{"\r"} << QList<QByteArray>{""}
         << QStringList{"heard beside the windows: CR@9600"};
@@ -87,10 +89,22 @@ void TestCtrlSim::answersAndListing_data() {
         << QStringList{"heard beside the windows: CR@9600"};
     QTest::newRow("the application ignores CR; the second break-in powers the bootloader on")
         << QStringList{"--bootloader", "KALDEN", "--break-in", "2"}
-        << QList<QByteArray>{"\r" + BreakIn + BreakIn}
-        << QList<QByteArray>{"\r\nKALDEN Bootloader V2.31\r\n\r\n? \r\n? "}
+        << QList<QByteArray>{"\r" + BreakIn + BreakIn} << QList<QByteArray>{kaldenCaught}
         << QStringList{"the target is powered on: the bootloader caught break-in 2\n"
                        "heard beside the windows: CR@9600 BREAK@9600 x2"};
+    // What the controller does of itself is listed as it happened, however
+    // soon the next thing follows.
+    QTest::newRow("a break-in on the heels of the one that powers it on is heard, not caught")
+        << QStringList{"--bootloader", "KALDEN", "--break-in", "1"}
+        << QList<QByteArray>{BreakIn + BreakIn} << QList<QByteArray>{kaldenCaught}
+        << QStringList{"the target is powered on: the bootloader caught break-in 1\n"
+                       "heard beside the windows: BREAK@9600 x2"};
+    QTest::newRow("the break-in that powers it on and the leave command in one write")
+        << QStringList{"--bootloader", "KALDEN", "--break-in", "1"}
+        << QList<QByteArray>{BreakIn + "z"} << QList<QByteArray>{kaldenCaught}
+        << QStringList{"the target is powered on: the bootloader caught break-in 1\n"
+                       "the bootloader left: the application runs\n"
+                       "heard beside the windows: BREAK@9600 z@9600"};
 
     const QByteArray flash = itemsOf(srec::listing(QByteArray(48, '\x5A'), 0x4000, 16));
     const QByteArray eeprom = itemsOf(srec::listing("\x01\x02\x03\x04", 0xB600));
