@@ -49,19 +49,27 @@ bool canSetModificationPassword() {
     return platform::systemSettingsWritable();
 }
 
-bool isModificationPassword(const QString& typed) {
-    const QStringList parts = platform::getSystemSetting(Section, Key).split(QLatin1Char('$'));
+PasswordCheck checkModificationPassword(const QString& typed) {
+    const std::optional<QString> stored = platform::getSystemSetting(Section, Key);
+    if (!stored)
+        return PasswordCheck::Unreadable;
+    if (stored->isEmpty())
+        return PasswordCheck::NotSet;
+    // An entry not in the form written above cannot say whether `typed` is
+    // right: a damaged store, not a wrong password.
+    const QStringList parts = stored->split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != Scheme)
-        return false;
+        return PasswordCheck::Unreadable;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
     if (!ok || iterations < 1 || iterations > MaxIterations)
-        return false;
+        return PasswordCheck::Unreadable;
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
     if (salt.isEmpty() || hash.size() != HashBytes)
-        return false;
-    return equalInConstantTime(derive(typed, salt, iterations), hash);
+        return PasswordCheck::Unreadable;
+    return equalInConstantTime(derive(typed, salt, iterations), hash) ? PasswordCheck::Matches
+                                                                      : PasswordCheck::Wrong;
 }
 
 } // namespace calibration

@@ -20,8 +20,14 @@ bool setModificationPassword(const QString& password, int iterations = PasswordI
 // Whether this user may set it; nothing is changed.
 bool canSetModificationPassword();
 
-// True when `typed` is the configured password, exact and case-sensitive;
-// compared in constant time.
-bool isModificationPassword(const QString& typed);
+enum class PasswordCheck {
+    Matches,    // `typed` is the password, exact and case-sensitive
+    Wrong,      // another text
+    NotSet,     // the installation has set none
+    Unreadable, // one may be set, but the settings file or its entry cannot be read
+};
+
+// Checks `typed` against the configured password, in constant time.
+PasswordCheck checkModificationPassword(const QString& typed);
 
 } // namespace calibration

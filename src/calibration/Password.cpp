@@ -5,6 +5,7 @@
 #include "Guard.h"
 #include "ModificationPassword.h"
 #include "ModuleValues.h"
+#include "Settings.h"
 #include "Twips.h"
 
 #include <QLabel>
@@ -15,7 +16,26 @@ namespace calibration {
 
 namespace {
 const QString CustomerMode = QStringLiteral("Customer");
+
+// What stands beneath "Wrong password!" when the typed text was never the
+// cause: the operator cannot get past by trying again, the administrator can.
+QString whyRefused(PasswordCheck check) {
+    switch (check) {
+    case PasswordCheck::NotSet:
+        return QStringLiteral("No modification password is set on this computer. The "
+                              "administrator sets one by running korvath-password as root.");
+    case PasswordCheck::Unreadable:
+        return QStringLiteral("The modification password kept in %1 cannot be read: every user "
+                              "must be able to read that file. The administrator sets the "
+                              "password again by running korvath-password as root.")
+            .arg(platform::systemSettingsFilePath());
+    case PasswordCheck::Matches:
+    case PasswordCheck::Wrong:
+        break;
+    }
+    return QString();
 }
+} // namespace
 
 Password::Password(QLineEdit& level, QWidget* parent) : QDialog(parent), m_level(level) {
     setObjectName("Password");
@@ -48,13 +68,15 @@ void Password::on_cmdOK_clicked() {
         if (mv().PasswordMode == CustomerMode) {
             mv().CurrentCustomer = txtPassword->text();
             accept();
-        } else if (isModificationPassword(txtPassword->text())) {
+            return;
+        }
+        const PasswordCheck check = checkModificationPassword(txtPassword->text());
+        if (check == PasswordCheck::Matches) {
             m_level.setEnabled(true);
             accept();
         } else if (platform::MsgBox(QStringLiteral("Wrong password!"),
-                                    platform::MsgStyle::RetryCancel |
-                                        platform::MsgStyle::Critical) !=
-                   platform::MsgResult::Retry) {
+                                    platform::MsgStyle::RetryCancel | platform::MsgStyle::Critical,
+                                    QString(), whyRefused(check)) != platform::MsgResult::Retry) {
             reject();
         }
     });

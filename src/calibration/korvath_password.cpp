@@ -2,6 +2,8 @@
 // level in the revision panel. It asks for the password twice and keeps only
 // a salted hash of it in the system-wide settings, which only root may write:
 //   sudo korvath-password
+// Their file is the one built in; the environment does not choose it. Every
+// operator's program reads it, so it must end readable by every user.
 #include "ModificationPassword.h"
 #include "Settings.h"
 
@@ -66,7 +68,16 @@ int main(int argc, char** argv) {
     }
     if (!calibration::setModificationPassword(password))
         return needsRoot();
-    std::fprintf(stderr, "Modification password set in %s\n",
-                 qPrintable(platform::systemSettingsFilePath()));
+    const QString file = platform::systemSettingsFilePath();
+    if (const QString closed = platform::systemSettingsClosedAt(); !closed.isEmpty()) {
+        // Operators would be told that the password cannot be read.
+        std::fprintf(stderr,
+                     "korvath-password: the password is set in %s, but other users cannot read "
+                     "it: they are stopped at %s; give others search access to every folder on "
+                     "the way (chmod o+x) and read access to the file (chmod o+r)\n",
+                     qPrintable(file), qPrintable(closed));
+        return 1;
+    }
+    std::fprintf(stderr, "Modification password set in %s\n", qPrintable(file));
     return 0;
 }

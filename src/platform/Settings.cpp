@@ -1,7 +1,17 @@
 #include "Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <sys/stat.h>
+
+#ifndef KORVATH_SYSTEM_SETTINGS_FILE
+#error "the build names the system-wide settings file in KORVATH_SYSTEM_SETTINGS_FILE"
+#endif
 
 namespace platform {
 
@@ -51,6 +61,42 @@ bool saveTo(QSettings&& s, bool takesWrites, const QString& section, const QStri
     return false;
 }
 
+// What every user needs of the system-wide settings: to enter each folder on
+// the way and to read the file. Root writes it.
+constexpr mode_t FolderMode = 0755;
+constexpr mode_t FileMode = 0644;
+
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Creates the folders missing on the way to `path`, each open to every user
+// whatever the umask.
+bool makeFoldersFor(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    return makeFoldersFor(folder) && QDir().mkdir(folder) &&
+           ::chmod(nativePath(folder).constData(), FolderMode) == 0;
+}
+
+// Gives every user what they need of the file and of its own folder; the
+// folder keeps what else it allows.
+bool openToAll(const QString& file) {
+    const QByteArray folder = nativePath(QFileInfo(file).absolutePath());
+    struct stat st {};
+    return ::chmod(nativePath(file).constData(), FileMode) == 0 &&
+           ::stat(folder.constData(), &st) == 0 &&
+           ::chmod(folder.constData(), (st.st_mode & 07777) | FolderMode) == 0;
+}
+
+// True unless others have `needed` on `path`; a path that cannot be looked at
+// counts as closed.
+bool closedToOthers(const QString& path, mode_t needed) {
+    struct stat st {};
+    return ::stat(nativePath(path).constData(), &st) != 0 || (st.st_mode & needed) == 0;
+}
+
 } // namespace
 
 QString settingsFilePath() {
@@ -86,27 +132,59 @@ void deleteSetting(const QString& section, const QString& key) {
 
 QString systemSettingsFilePath() {
     const QString folder = systemFolderOverride();
-    if (folder.isEmpty())
-        return QSettings(QSettings::IniFormat, QSettings::SystemScope, QStringLiteral("Korvath"),
-                         QStringLiteral("Korvath"))
-            .fileName();
-    return folder + "/Korvath.ini";
+    return folder.isEmpty() ? QString::fromUtf8(KORVATH_SYSTEM_SETTINGS_FILE)
+                            : folder + "/Korvath.ini";
 }
 
 void setSystemSettingsFolder(const QString& folder) {
     systemFolderOverride() = folder;
 }
 
-QString getSystemSetting(const QString& section, const QString& key) {
-    return systemStore().value(fullKey(section, key)).toString();
+std::optional<QString> getSystemSetting(const QString& section, const QString& key) {
+    // A file that is not there holds nothing; one that is there but out of
+    // reach may hold a value, which must not pass for "not set".
+    struct stat st {};
+    if (::stat(nativePath(systemSettingsFilePath()).constData(), &st) != 0)
+        return errno == ENOENT ? std::optional(QString()) : std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    QSettings s = systemStore();
+    const QString value = s.value(fullKey(section, key)).toString();
+    if (s.status() != QSettings::NoError)
+        return std::nullopt;
+    return value;
 }
 
 bool saveSystemSetting(const QString& section, const QString& key, const QString& value) {
-    return saveTo(systemStore(), true, section, key, value);
+    const QString file = systemSettingsFilePath();
+    // Neither this writer's umask nor an earlier one's may close the file to
+    // the users who read it.
+    return makeFoldersFor(file) && saveTo(systemStore(), true, section, key, value) &&
+           openToAll(file);
 }
 
 bool systemSettingsWritable() {
-    return systemStore().isWritable();
+    const QString file = systemSettingsFilePath();
+    if (QFileInfo::exists(file))
+        return QFile(file).open(QIODevice::ReadWrite);
+    // A missing file is written where the nearest existing folder takes a
+    // new file; a probe tells without leaving anything behind.
+    QString folder = QFileInfo(file).absolutePath();
+    while (!QFileInfo::exists(folder))
+        folder = QFileInfo(folder).absolutePath();
+    QTemporaryFile probe(folder + "/.korvath-XXXXXX");
+    return QFileInfo(folder).isDir() && probe.open();
+}
+
+QString systemSettingsClosedAt() {
+    const QString file = QDir::cleanPath(QFileInfo(systemSettingsFilePath()).absoluteFilePath());
+    const QStringList names = file.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype depth = 0; depth < names.size(); ++depth) {
+        const QString folder = u'/' + names.first(depth).join(u'/');
+        if (closedToOthers(folder, S_IXOTH))
+            return folder;
+    }
+    return closedToOthers(file, S_IROTH) ? file : QString();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "PlatformExport.h"
 
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -25,17 +26,28 @@ PLATFORM_EXPORT void setSettingsFolder(const QString& folder);
 // save fails as it would there, and the file keeps what it holds.
 PLATFORM_EXPORT void setSettingsWritable(bool writable);
 
-// The system-wide settings of application "Korvath" (Qt's system scope, on
-// Linux /etc/xdg/Korvath/Korvath.ini): what the installation fixes and only
-// root may change. Nothing in the user's own settings stands in for them.
-PLATFORM_EXPORT QString getSystemSetting(const QString& section, const QString& key);
-// False when the value could not be written: a user other than root.
+// The system-wide settings of application "Korvath": what the installation
+// fixes and only root may change. Their file is fixed when the program is
+// built (KORVATH_SYSTEM_SETTINGS_FILE, by default
+// /etc/xdg/Korvath/Korvath.ini); nothing in the environment moves it, or a
+// user could choose the file that decides what he may do. Nothing in the
+// user's own settings stands in for them.
+// The value, empty when it is not set; nullopt when the file is there but
+// cannot be read (no access, or not a settings file).
+PLATFORM_EXPORT std::optional<QString> getSystemSetting(const QString& section, const QString& key);
+// False when the value could not be written: a user other than root. The
+// file is left readable by every user (0644) and so is its folder, whatever
+// the writer's umask; a missing folder is made 0755.
 PLATFORM_EXPORT bool saveSystemSetting(const QString& section, const QString& key,
                                        const QString& value);
 // Whether this user may write them; nothing is changed.
 PLATFORM_EXPORT bool systemSettingsWritable();
+// Where other users are stopped on their way to the file: the first folder
+// they cannot enter, or the file when they cannot read it; empty when every
+// user can read it.
+PLATFORM_EXPORT QString systemSettingsClosedAt();
 PLATFORM_EXPORT QString systemSettingsFilePath();
-// Tests point it at a temporary folder; empty restores the system's.
+// Tests point it at a temporary folder; empty restores the built-in file.
 PLATFORM_EXPORT void setSystemSettingsFolder(const QString& folder);
 
 } // namespace platform

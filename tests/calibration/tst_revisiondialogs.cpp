@@ -1,7 +1,8 @@
 // "Revision" and "Password": what reaches the calibration window's level box
 // by each way out, the password check with its retries, Enter as OK, the
-// customer mode, an installation without a password, where the password is
-// kept, the fields' texts and typing limit, and the password box's mask.
+// customer mode, an installation without a password or with one that cannot
+// be read, where the password is kept, the fields' texts and typing limit,
+// and the password box's mask.
 #include "ModificationPassword.h"
 #include "ModuleValues.h"
 #include "Password.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -57,6 +59,7 @@ private slots:
     void revision();
     void hashOnlyInSettings();
     void userHashIgnored();
+    void builtInFileWhateverTheEnvironment();
     void onlyRootSetsIt();
     void wholeTextsShown();
     void typingLimit_data();
@@ -69,60 +72,88 @@ private:
 
 void TestRevisionDialogs::revision_data() {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("store");      // what the system-wide settings hold
     QTest::addColumn<QStringList>("typed");  // one entry per OK; "\n" ends it with Enter
     QTest::addColumn<QList<int>>("answers"); // to "Wrong password!"
+    QTest::addColumn<QStringList>("beneath"); // what the text beneath it names; none: no text
     QTest::addColumn<QString>("leave");      // cmdOK or CmdClose
     QTest::addColumn<QString>("level");      // txtModifLevUpd afterwards
     QTest::addColumn<QString>("customer");   // CurrentCustomer afterwards
     const int retry = platform::MsgResult::Retry, cancel = platform::MsgResult::Cancel;
-    QTest::newRow("Exit") << "ModLevel" << true << QStringList{} << QList<int>{} << "CmdClose"
+    const QString set = "password";
+    // Who sets a password, and how.
+    const QStringList howToSet{"korvath-password", "root"};
+    // The file (named at run time), and how to mend it.
+    const QStringList unreadable{"%file", "korvath-password", "root"};
+    QTest::newRow("Exit") << "ModLevel" << set << QStringList{} << QList<int>{} << QStringList{}
+                          << "CmdClose"
                           << "design"
                           << "6472";
     QTest::newRow("OK without Modify")
-        << "ModLevel" << true << QStringList{} << QList<int>{} << "cmdOK"
+        << "ModLevel" << set << QStringList{} << QList<int>{} << QStringList{} << "cmdOK"
         << "HW3"
         << "6472";
     QTest::newRow("right password, new level")
-        << "ModLevel" << true << QStringList{"Ab3#z"} << QList<int>{} << "cmdOK"
+        << "ModLevel" << set << QStringList{"Ab3#z"} << QList<int>{} << QStringList{} << "cmdOK"
         << "HW9"
         << "6472";
-    QTest::newRow("other case, Retry, then Cancel")
-        << "ModLevel" << true << QStringList{"ab3#z", "AB3#Z"} << QList<int>{retry, cancel}
-        << "cmdOK"
+    QTest::newRow("other case, Retry, then Cancel: the fixed text alone")
+        << "ModLevel" << set << QStringList{"ab3#z", "AB3#Z"} << QList<int>{retry, cancel}
+        << QStringList{} << "cmdOK"
         << "HW3"
         << "6472";
     QTest::newRow("Enter with an empty box")
-        << "ModLevel" << true << QStringList{"\n"} << QList<int>{cancel} << "cmdOK"
+        << "ModLevel" << set << QStringList{"\n"} << QList<int>{cancel} << QStringList{} << "cmdOK"
         << "HW3"
         << "6472";
     QTest::newRow("Enter with the password")
-        << "ModLevel" << true << QStringList{"Ab3#z\n"} << QList<int>{} << "cmdOK"
+        << "ModLevel" << set << QStringList{"Ab3#z\n"} << QList<int>{} << QStringList{} << "cmdOK"
         << "HW9"
         << "6472";
-    QTest::newRow("no password configured")
-        << "ModLevel" << false << QStringList{"Ab3#z"} << QList<int>{cancel} << "cmdOK"
+    QTest::newRow("no password configured: who sets one, and how")
+        << "ModLevel"
+        << "none" << QStringList{"Ab3#z"} << QList<int>{cancel} << howToSet << "cmdOK"
+        << "HW3"
+        << "6472";
+    QTest::newRow("a damaged entry: the file, not a wrong password")
+        << "ModLevel"
+        << "damaged entry" << QStringList{"Ab3#z", "Ab3#z"} << QList<int>{retry, cancel}
+        << unreadable << "cmdOK"
+        << "HW3"
+        << "6472";
+    // A file that cannot be opened, even by root, as one closed to the user.
+    QTest::newRow("a file that cannot be opened: the file, not \"not set\"")
+        << "ModLevel"
+        << "looping link" << QStringList{"Ab3#z"} << QList<int>{cancel} << unreadable << "cmdOK"
         << "HW3"
         << "6472";
     QTest::newRow("Customer mode")
-        << "Customer" << true << QStringList{"1349"} << QList<int>{} << "cmdOK"
+        << "Customer" << set << QStringList{"1349"} << QList<int>{} << QStringList{} << "cmdOK"
         << "HW3"
         << "1349";
 }
 
 void TestRevisionDialogs::revision() {
     QFETCH(QString, mode);
-    QFETCH(bool, configured);
+    QFETCH(QString, store);
     QFETCH(QStringList, typed);
     QFETCH(QList<int>, answers);
+    QFETCH(QStringList, beneath);
     QFETCH(QString, leave);
     QFETCH(QString, level);
     QFETCH(QString, customer);
     mv().PasswordMode = mode;
     mv().CurrentCustomer = "6472";
     mv().RevisionData.RevModifLevel = "HW3";
-    if (configured)
+    const QString file = platform::systemSettingsFilePath();
+    if (store == "password") {
         QVERIFY(setModificationPassword("Ab3#z", TestIterations));
+    } else if (store == "damaged entry") {
+        QVERIFY(setModificationPassword("Ab3#z", TestIterations));
+        QVERIFY(platform::saveSystemSetting("Security", "ModificationPassword", "pbkdf2-sha256$"));
+    } else if (store == "looping link") {
+        QVERIFY(QFile::link(file, file));
+    }
     for (int answer : answers)
         m_env->dialogs.expectMsg(WrongPassword, answer);
 
@@ -165,6 +196,15 @@ void TestRevisionDialogs::revision() {
     QCOMPARE(levelUpdate.text(), level);
     QCOMPARE(mv().CurrentCustomer, customer);
     QVERIFY(m_env->dialogs.scriptDone());
+    for (const ScriptedDialogs::Shown& box : m_env->dialogs.shown()) {
+        QCOMPARE(box.style, platform::MsgStyle::RetryCancel | platform::MsgStyle::Critical);
+        QCOMPARE(box.title, QString()); // the program's title
+        if (beneath.isEmpty())
+            QCOMPARE(box.informative, QString());
+        for (const QString& named : beneath)
+            QVERIFY2(box.informative.contains(named == "%file" ? file : named),
+                     qPrintable(box.informative));
+    }
 }
 
 // The system-wide settings hold a salted hash, never the password; two
@@ -181,27 +221,48 @@ void TestRevisionDialogs::hashOnlyInSettings() {
     QVERIFY(setModificationPassword("Ab3#z", TestIterations));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY(settings.readAll() != first);
-    QVERIFY(isModificationPassword("Ab3#z"));
-    QVERIFY(!isModificationPassword("Ab3#"));
-    QVERIFY(!isModificationPassword(""));
+    QCOMPARE(checkModificationPassword("Ab3#z"), PasswordCheck::Matches);
+    QCOMPARE(checkModificationPassword("Ab3#"), PasswordCheck::Wrong);
+    QCOMPARE(checkModificationPassword(""), PasswordCheck::Wrong);
 }
 
 // The operator the password stops can write his own settings: a hash there,
 // even a right one, unlocks nothing.
 void TestRevisionDialogs::userHashIgnored() {
     QVERIFY(setModificationPassword("Ab3#z", TestIterations));
-    const QString hash = platform::getSystemSetting("Security", "ModificationPassword");
+    const QString hash = platform::getSystemSetting("Security", "ModificationPassword").value();
     QVERIFY(platform::saveSetting("Security", "ModificationPassword", hash));
     QVERIFY(QFile::remove(platform::systemSettingsFilePath()));
-    QVERIFY(!isModificationPassword("Ab3#z"));
+    QCOMPARE(checkModificationPassword("Ab3#z"), PasswordCheck::NotSet);
 
     // Beside a system-wide password, a user's own one does not count either.
     QVERIFY(setModificationPassword("Ab3#z", TestIterations));
-    QVERIFY(platform::saveSetting("Security", "ModificationPassword",
-                                  platform::getSystemSetting("Security", "ModificationPassword")));
+    QVERIFY(platform::saveSetting(
+        "Security", "ModificationPassword",
+        platform::getSystemSetting("Security", "ModificationPassword").value()));
     QVERIFY(setModificationPassword("Qr7!x", TestIterations));
-    QVERIFY(!isModificationPassword("Ab3#z"));
-    QVERIFY(isModificationPassword("Qr7!x"));
+    QCOMPARE(checkModificationPassword("Ab3#z"), PasswordCheck::Wrong);
+    QCOMPARE(checkModificationPassword("Qr7!x"), PasswordCheck::Matches);
+}
+
+// The file is the one built in, wherever XDG_CONFIG_DIRS points: a user who
+// plants a hash of his own where Qt's system scope would look unlocks nothing.
+void TestRevisionDialogs::builtInFileWhateverTheEnvironment() {
+    const QTemporaryDir planted;
+    const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(planted.path()));
+    platform::setSystemSettingsFolder(planted.filePath("Korvath"));
+    QVERIFY(setModificationPassword("Ab3#z", TestIterations));
+
+    platform::setSystemSettingsFolder(QString());
+    const QString file = platform::systemSettingsFilePath();
+    const PasswordCheck check = checkModificationPassword("Ab3#z");
+    if (before.isNull())
+        qunsetenv("XDG_CONFIG_DIRS");
+    else
+        qputenv("XDG_CONFIG_DIRS", before);
+    QCOMPARE(file, QStringLiteral(KORVATH_SYSTEM_SETTINGS_FILE));
+    QVERIFY(check != PasswordCheck::Matches);
 }
 
 // Where the system-wide settings cannot be written (as for any user but
@@ -214,9 +275,9 @@ void TestRevisionDialogs::onlyRootSetsIt() {
     platform::setSystemSettingsFolder("/proc/self/Korvath");
     QVERIFY(!canSetModificationPassword());
     QVERIFY(!setModificationPassword("Qr7!x", TestIterations));
-    QVERIFY(!isModificationPassword("Qr7!x"));
+    QCOMPARE(checkModificationPassword("Qr7!x"), PasswordCheck::NotSet);
     platform::setSystemSettingsFolder(QFileInfo(kept).absolutePath());
-    QVERIFY(isModificationPassword("Ab3#z"));
+    QCOMPARE(checkModificationPassword("Ab3#z"), PasswordCheck::Matches);
 }
 
 // Every field shows its text as read, however long; nothing is cut.
