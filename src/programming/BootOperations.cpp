@@ -94,10 +94,14 @@ QString BootOperations::CollectReply() {
     QString text;
     if (!m_port.waitForCount(1, now() + ReplyFirstLimitSeconds, true))
         return text;
-    // The burst goes on while characters keep coming; no events meanwhile.
+    // The burst goes on while characters keep coming, but a line that never
+    // pauses (noise, a wrong speed, a bootloader stuck printing) ends it at
+    // its cap; no events meanwhile.
+    const double latest = now() + ReplyBurstLimitSeconds;
     do
         text += QString::fromLatin1(m_port.input());
-    while (m_port.waitForCount(1, now() + ReplySilenceSeconds, false));
+    while (now() < latest - ClockSlack &&
+           m_port.waitForCount(1, std::min(now() + ReplySilenceSeconds, latest), false));
     return text;
 }
 

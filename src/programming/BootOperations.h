@@ -64,7 +64,8 @@ public:
 
     // Collects one burst of the bootloader's output: waits up to 3 s for its
     // first character (letting window events run), then takes everything
-    // until the line stays quiet for 50 ms. "" when nothing came.
+    // until the line stays quiet for 50 ms, for 3 s at most. "" when nothing
+    // came.
     QString CollectReply();
 
     void FlashErase();

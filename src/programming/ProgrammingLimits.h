@@ -34,9 +34,11 @@ inline constexpr int MonitorReplySilenceMs = 2000;
 inline constexpr int MonitorLastAddress = 32767;
 
 // Bootloader operations: a reply burst is awaited this long (letting window
-// events run), and it is over once the line stays quiet this long.
+// events run), and it is over once the line stays quiet this long, or this
+// long after its first character on a line that never pauses.
 inline constexpr double ReplyFirstLimitSeconds = 3.0;
 inline constexpr double ReplySilenceSeconds = 0.05;
+inline constexpr double ReplyBurstLimitSeconds = 3.0;
 // FLASH erase: replies are collected until one holds the mark, or this long.
 inline constexpr double FlashEraseLimitSeconds = 5.0;
 inline constexpr double FlashEraseHVLimitSeconds = 10.0;

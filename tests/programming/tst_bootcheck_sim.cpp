@@ -6,6 +6,7 @@
 #include "ModuleValues.h"
 #include "ProgrammingLimits.h"
 #include "ShortPauseClock.h"
+#include "TalkingLine.h"
 #include "WindowProtocol.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,25 @@ public:
     void yield() override {}
 };
 
+// The break-in alone, on port COM1 open at 9600 baud.
+struct BreakInOnSim {
+    platform::SerialCommPort port;
+    NoDisplay display;
+    BootCheck check{port, display};
+
+    BreakInOnSim() {
+        port.setCommPort(1);
+        port.setSettings(lines::Slow);
+        port.setPortOpen(true);
+    }
+    // What came until the banner or the end of the cycles.
+    QByteArray run() {
+        const QByteArray received = check.sendBreakIn();
+        port.setPortOpen(false); // every sequence sent is on the line now
+        return received;
+    }
+};
+
 } // namespace
 
 class TestBootCheckSim : public QObject {
@@ -105,6 +125,7 @@ private slots:
     void controllerVanishes();
     void speedMenuWithALateSimulator();
     void breakInStopsAtTheBanner();
+    void breakInOnATalkingLine();
     void deviceJob_data();
     void deviceJob();
 
@@ -447,25 +468,40 @@ void TestBootCheckSim::breakInStopsAtTheBanner() {
     CheckOnSim& c = *m_check;
     c.boot.setRunning(Running::Application);
     c.boot.powerOnAtBreakIn(CaughtAt);
-    platform::SerialCommPort port;
-    port.setCommPort(1);
-    port.setSettings(lines::Slow);
-    port.setPortOpen(true);
-    NoDisplay display;
-    BootCheck check(port, display);
+    BreakInOnSim breakIn;
 
-    const QByteArray received = check.sendBreakIn();
-    port.setPortOpen(false); // every sequence sent is on the line now
+    const QByteArray received = breakIn.run();
 
     QVERIFY(received.contains("NEW Bootloader"));
     // The sends the check had seen when it found the banner; at most the one
     // on its way then may follow, and the cycles were far from spent.
-    const int seen = programminglimits::BreakInCycles - display.count + 1;
+    const int seen = programminglimits::BreakInCycles - breakIn.display.count + 1;
     const int heard = c.boot.breakInsHeard();
     QVERIFY2(seen >= CaughtAt && heard >= seen && heard <= seen + 1 &&
                  heard < programminglimits::BreakInCycles,
              qPrintable(QStringLiteral("seen %1, heard %2").arg(seen).arg(heard)));
     QCOMPARE(c.boot.sim().receivedBytes(), BreakInSequence.repeated(heard));
+}
+
+// A line that keeps talking during the break-in: the talk wakes the check
+// all along, yet every sequence goes out on its schedule, and the break-in
+// ends once they are spent.
+void TestBootCheckSim::breakInOnATalkingLine() {
+    using namespace programminglimits;
+    CheckOnSim& c = *m_check;
+    c.boot.setRunning(Running::Nothing);
+    BreakInOnSim breakIn;
+    constexpr int BreakInMs = BreakInCycles * BreakInPeriodMs;
+    keepTalking(c.boot.sim(), 2 * BreakInMs / 1000);
+    QElapsedTimer wall;
+    wall.start();
+
+    const QByteArray received = breakIn.run();
+
+    QCOMPARE(breakIn.display.count, 1);
+    QCOMPARE(c.boot.breakInsHeard(), BreakInCycles);
+    QVERIFY(received.size() > BreakInSilentChars);
+    QVERIFY2(wall.elapsed() < BreakInMs + 2000, qPrintable(QString::number(wall.elapsed())));
 }
 
 void TestBootCheckSim::deviceJob_data() {

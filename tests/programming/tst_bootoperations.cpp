@@ -51,6 +51,16 @@ struct ScriptedLoader {
     }
 };
 
+// A line that keeps talking: a character every 7 ms from `from` seconds on,
+// far longer than any wait of the operations (so one that never ends shows
+// as a wait of 100 s). Never a 50 ms pause.
+Arrivals talking(double from = 0) {
+    Arrivals arrivals;
+    for (int k = 0; k * 0.007 < 100.0; ++k)
+        arrivals.append({from + k * 0.007, "#"});
+    return arrivals;
+}
+
 // A listing of `records` data records of 32 bytes.
 QByteArray programListing(int records) {
     QByteArray data;
@@ -150,6 +160,11 @@ void TestBootOperations::collectReply_data() {
     QTest::newRow("a 50 ms gap ends it") << Arrivals{{1.0, "ab"}, {1.051, "cd"}} << "ab" << 1.05;
     QTest::newRow("first character just in time") << Arrivals{{2.999, "a"}} << "a" << 3.049;
     QTest::newRow("first character too late") << Arrivals{{3.001, "a"}} << "" << 3.0;
+    // 3 s from the first character: the characters of 0 to 2.996 s.
+    QTest::newRow("a line that keeps talking: ended 3 s on")
+        << talking() << QString(429, '#') << 3.0;
+    QTest::newRow("a line that starts talking late: 3 s from its first character")
+        << talking(2.0) << QString(429, '#') << 5.0;
 }
 
 void TestBootOperations::collectReply() {
@@ -187,6 +202,11 @@ void TestBootOperations::flashErase_data() {
     QTest::newRow("HV: mark after 8 s") << true << Arrivals{{8.0, "*"}} << true << "" << 8.05;
     QTest::newRow("HV: silent, four collections")
         << true << Arrivals{} << false << "Flash erase error" << 12.0;
+    // Each capped collection after the first begins with the next character, 3 ms on.
+    QTest::newRow("a line that keeps talking: two capped collections")
+        << false << talking() << false << "Flash erase error" << 6.003;
+    QTest::newRow("HV: a line that keeps talking, four capped collections")
+        << true << talking() << false << "Flash erase error" << 12.009;
 }
 
 void TestBootOperations::flashErase() {
@@ -217,23 +237,31 @@ void TestBootOperations::flashErase() {
 void TestBootOperations::eepromErase_data() {
     QTest::addColumn<Arrivals>("arrivals");
     QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("seconds");
 
-    QTest::newRow("echo, mark a second later") << Arrivals{{0.01, "x"}, {1.0, "*"}} << true;
-    QTest::newRow("echo and mark together") << Arrivals{{0.01, "x*"}} << true;
-    QTest::newRow("mark within 3 s of the echo") << Arrivals{{0.01, "x"}, {3.0, "*"}} << true;
+    QTest::newRow("echo, mark a second later") << Arrivals{{0.01, "x"}, {1.0, "*"}} << true << 1.05;
+    QTest::newRow("echo and mark together") << Arrivals{{0.01, "x*"}} << true << 3.06;
+    QTest::newRow("mark within 3 s of the echo")
+        << Arrivals{{0.01, "x"}, {3.0, "*"}} << true << 3.05;
     QTest::newRow("mark more than 3 s after the echo")
-        << Arrivals{{0.01, "x"}, {3.2, "*"}} << false;
-    QTest::newRow("no echo") << Arrivals{{0.01, "*"}} << false;
-    QTest::newRow("something before the echo") << Arrivals{{0.01, "\r\nx*"}} << false;
-    QTest::newRow("echo only") << Arrivals{{0.01, "x"}} << false;
-    QTest::newRow("silent") << Arrivals{} << false;
+        << Arrivals{{0.01, "x"}, {3.2, "*"}} << false << 3.06;
+    QTest::newRow("no echo") << Arrivals{{0.01, "*"}} << false << 3.06;
+    QTest::newRow("something before the echo") << Arrivals{{0.01, "\r\nx*"}} << false << 3.06;
+    QTest::newRow("echo only") << Arrivals{{0.01, "x"}} << false << 3.06;
+    QTest::newRow("silent") << Arrivals{} << false << 6.0;
+    QTest::newRow("a line that keeps talking: two capped collections")
+        << talking() << false << 6.003;
 }
 
 void TestBootOperations::eepromErase() {
     QFETCH(Arrivals, arrivals);
     QFETCH(bool, ok);
+    QFETCH(double, seconds);
     f->arrive(arrivals);
+    const double start = f->clock.now();
     f->ops.EepromErase();
+    QVERIFY2(qAbs(f->clock.now() - start - seconds) < 1e-6,
+             qPrintable(QString::number(f->clock.now() - start)));
     QCOMPARE(f->ops.OperationOK, ok ? OperationTrue : OperationFalse);
     QCOMPARE(f->warnings(), ok ? QStringList() : QStringList{"EEprom erase error"});
     QCOMPARE(f->sentItems(), QList<QByteArray>{"x"});

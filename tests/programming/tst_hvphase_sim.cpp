@@ -4,7 +4,10 @@
 // shows.
 #include "BootOpsFixture.h"
 #include "HvPhaseFixture.h"
+#include "LinkLimits.h"
 #include "PortFree.h"
+#include "ProgrammingLimits.h"
+#include "TalkingLine.h"
 #include "WindowProtocol.h"
 
 #include <QTest>
@@ -12,6 +15,7 @@
 #include <optional>
 
 using namespace programming;
+using namespace programminglimits;
 namespace MsgStyle = platform::MsgStyle;
 
 namespace {
@@ -252,16 +256,18 @@ void TestHvPhaseSim::waitsOnTheWire() {
 void TestHvPhaseSim::noBanner_data() {
     QTest::addColumn<QByteArray>("menu"); // "" for a silent HV module
     QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("talking");         // the line never pauses
     QTest::addColumn<QStringList>("messages"); // $INI: the settings file
 
     const QStringList failure{HvModuleError};
     QTest::newRow("banner in lower case")
-        << QByteArray("\r\nnew bootloader HV\r\n? ") << true << failure;
+        << QByteArray("\r\nnew bootloader HV\r\n? ") << true << false << failure;
     QTest::newRow("KALDEN banner in capitals")
-        << QByteArray("\r\nKALDEN BOOTLOADER\r\n? ") << true << failure;
-    QTest::newRow("silent HV module") << QByteArray() << true << failure;
+        << QByteArray("\r\nKALDEN BOOTLOADER\r\n? ") << true << false << failure;
+    QTest::newRow("silent HV module") << QByteArray() << true << false << failure;
+    QTest::newRow("a line that keeps talking") << QByteArray() << true << true << failure;
     QTest::newRow("boot code not configured")
-        << HvModuleSim::DefaultMenu << false
+        << HvModuleSim::DefaultMenu << false << false
         << QStringList{"The product code HvBootCode is not configured: setting \"HvBootCode\" in "
                        "section \"Codes\" of $INI must hold six decimal digits.\nWindow 999 is not "
                        "written; the "
@@ -270,10 +276,12 @@ void TestHvPhaseSim::noBanner_data() {
 }
 
 // No banner after the CR: the message, the error text blinking, EXIT
-// enabled, the port closed, nothing further sent, the labels untouched.
+// enabled, the port closed, nothing further sent, the labels untouched; and
+// no later than the phase's waits and the boot code's write allow.
 void TestHvPhaseSim::noBanner() {
     QFETCH(QByteArray, menu);
     QFETCH(bool, configured);
+    QFETCH(bool, talking);
     QFETCH(QStringList, messages);
     s.emplace();
     if (menu.isEmpty())
@@ -282,8 +290,19 @@ void TestHvPhaseSim::noBanner() {
         s->hv.setMenu(menu);
     if (!configured)
         platform::deleteSetting("Codes", "HvBootCode");
+    if (talking)
+        keepTalking(s->cpu.sim(), 20);
 
+    const double start = s->clock.now();
     QVERIFY(!s->connection.run());
+    // The write's attempts, each ended by its count of characters on a
+    // talking line; half a second of real time for late wake-ups.
+    const double writeCut =
+        secondsToSay(2 * linklimits::WriteAttemptsPerFraming * linklimits::ReplyLimitChars);
+    const double bound =
+        (HvBeforeReopenMs + HvAfterOpenMs + HvAfterBootCodeMs + HvAfterCrMs) / 1000.0 +
+        (writeCut + 0.5) * s->clock.scale();
+    QVERIFY2(s->clock.now() - start < bound, qPrintable(QString::number(s->clock.now() - start)));
 
     messages.replaceInStrings("$INI", platform::settingsFilePath());
     QCOMPARE(s->messages(), messages);

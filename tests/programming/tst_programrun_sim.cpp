@@ -6,6 +6,7 @@
 #include "BootOpsFixture.h"
 #include "BootloaderSim.h"
 #include "CpuTime.h"
+#include "LinkLimits.h"
 #include "ScaledClock.h"
 #include "ListingFixture.h"
 #include "ModuleValues.h"
@@ -19,6 +20,7 @@
 #include "Settings.h"
 #include "SharedNames.h"
 #include "ShortPauseClock.h"
+#include "TalkingLine.h"
 #include "TestEnvironment.h"
 
 #include <QCheckBox>
@@ -169,6 +171,7 @@ private slots:
     void monitorModeEntry_data();
     void monitorModeEntry();
     void shortMonitorAnswerSleeps();
+    void monitorProbesOnATalkingLine();
     void closing_data();
     void closing();
     void closingPortUnavailable();
@@ -513,6 +516,30 @@ void TestProgramRunSim::shortMonitorAnswerSleeps() {
     QVERIFY2(
         cost.cpuSeconds < 0.25 * cost.wallMs / 1000.0,
         qPrintable(QStringLiteral("%1 s of CPU in %2 ms").arg(cost.cpuSeconds).arg(cost.wallMs)));
+}
+
+// A line that keeps talking where the monitor should answer: the first
+// probe's wait ends with its count of characters (no second probe), the
+// write of window 500 with its count, and the operator is asked within the
+// probes' and the write's bounds.
+void TestProgramRunSim::monitorProbesOnATalkingLine() {
+    using namespace programminglimits;
+    RunRig r(lines::Slow);
+    mv().EepromByBoot = false;
+    r.boot.setMonitorReply(QByteArray());
+    r.open({false, true, true}, withValue(PumpParameters, "crc_fp", 43707));
+    r.env.dialogs.expectMsg(NoMonitor, MsgResult::No);
+    keepTalking(r.boot.sim(), 20);
+    QElapsedTimer wall;
+    wall.start();
+    r.start();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(r.boot.dialogue(), QString("z@9600 U@9600 CR@9600 U@9600 CR@9600"));
+    const double writeCut =
+        secondsToSay(2 * linklimits::WriteAttemptsPerFraming * linklimits::ReplyLimitChars);
+    QVERIFY2(wall.elapsed() < 3 * MonitorProbeMs + 1000 * (writeCut + 0.5),
+             qPrintable(QString::number(wall.elapsed())));
 }
 
 void TestProgramRunSim::closing_data() {
