@@ -36,26 +36,28 @@ void FakePort::deliverDue() {
         m_buffer += m_pending.takeFirst().bytes;
 }
 
-void FakePort::requireOpen() {
+void FakePort::throwIfLost() {
     deliverDue();
     if (m_lossPending) {
         m_lossPending = false;
         throw connectionLostError(QString::fromLatin1(Device), LossCause);
     }
+}
+
+void FakePort::requireOpen() {
+    throwIfLost();
     if (!m_open)
         throw notOpenError();
 }
 
 void FakePort::setPortOpen(bool open) {
+    throwIfLost();
     if (open && m_open)
         throw platform::RuntimeError(platform::ErrorKind::PortAlreadyOpen,
                                      QStringLiteral("Port COM%1 already open").arg(commPort()));
-    if (open) {
-        // As the real port: what came while it was closed belongs to nobody.
-        deliverDue();
+    // As the real port: what came while it was closed belongs to nobody.
+    if (open)
         m_buffer.clear();
-        m_lossPending = false;
-    }
     m_open = open;
 }
 
