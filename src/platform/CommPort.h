@@ -81,7 +81,8 @@ public:
     // after the last send has passed; `watch` reads the input it looks for
     // and returns false to stop the sending before the next send. Returns the
     // sequences sent. On every return and every exception (a lost device, an
-    // error out of `watch`) the sender has stopped.
+    // error out of `watch`) the sender has stopped. With nothing to send
+    // (`times` 0, no bytes) it returns 0 at once and `watch` is not called.
     virtual int outputPaced(const QByteArray& bytes, int periodMs, int times,
                             const std::function<bool(int sent)>& watch) = 0;
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <system_error>
@@ -363,7 +364,16 @@ void SerialCommPort::sleepUntilEvent(int ms) {
 int SerialCommPort::outputPaced(const QByteArray& bytes, int periodMs, int times,
                                 const std::function<bool(int sent)>& watch) {
     requireOpen();
-    PacedSender sender(static_cast<int>(m_port.handle()), bytes, periodMs, times);
+    // No send would ever come for the watcher to wait for.
+    if (times <= 0 || bytes.isEmpty())
+        return 0;
+    std::optional<PacedSender> paced;
+    try {
+        paced.emplace(static_cast<int>(m_port.handle()), bytes, periodMs, times);
+    } catch (const std::system_error& e) {
+        throw cannotStart(QStringLiteral("paced output"), e);
+    }
+    PacedSender& sender = *paced;
     int watched = 0;          // sends the watcher was told of
     bool wakeOnInput = false; // input left unread wakes nobody until the next send
     for (;;) {

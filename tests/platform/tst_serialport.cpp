@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
@@ -107,6 +109,28 @@ QString lostOn(const SimPort& f) {
     return QStringLiteral("Connection lost on port COM%1 (%2): ").arg(Com).arg(f.sim.devicePath());
 }
 
+// Runs `call`, ending the whole run when it has not returned within `ms`: a
+// call that never returns fails at once instead of holding the run.
+template <typename Call> auto returnsWithin(int ms, Call&& call) {
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
+            qFatal("The call did not return within %d ms", ms);
+    });
+    const auto stop = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        returned.notify_one();
+        watchdog.join();
+    });
+    return call();
+}
+
 // Descriptors this process holds.
 int descriptorCount() {
     return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
@@ -174,6 +198,8 @@ private slots:
     void pacedOutputStopsAtTheAnswer();
     void pacedOutputEndsWithTheDevice();
     void pacedOutputEndsWithAnError();
+    void pacedOutputWithNothingToSend_data();
+    void pacedOutputWithNothingToSend();
     void noThreadToBeHad_data();
     void noThreadToBeHad();
 };
@@ -741,11 +767,43 @@ void TestSerialPort::pacedOutputEndsWithAnError() {
     QCOMPARE(sequencesHeard(f.sim), heard);
 }
 
-// A system that gives no thread: the close and the settings change fail as
-// the port's other failures do, naming the port, and leave no descriptor
-// behind; a close still closes.
+// With nothing to send the call returns at once: no send, no watch, no thread.
+void TestSerialPort::pacedOutputWithNothingToSend_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("times");
+    QTest::newRow("no sequences") << Sequence << 0;
+    QTest::newRow("an empty sequence") << QByteArray() << 5;
+}
+
+void TestSerialPort::pacedOutputWithNothingToSend() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, times);
+    SimPort f;
+    f.open();
+    const int threads = threadCount();
+    int watched = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const int sent = returnsWithin(5000, [&] {
+        return f.port.outputPaced(bytes, PeriodMs, times, [&](int) {
+            ++watched;
+            return true;
+        });
+    });
+    QCOMPARE(sent, 0);
+    QCOMPARE(watched, 0);
+    QVERIFY2(wall.elapsed() < 1000, qPrintable(QString::number(wall.elapsed())));
+    QCOMPARE(threadCount(), threads);
+    f.port.setPortOpen(false);
+    QCOMPARE(f.sim.receivedBytes(), QByteArray());
+}
+
+// A system that gives no thread: the paced output, the close and the settings
+// change fail as the port's other failures do, naming the port, and leave no
+// descriptor behind; a close still closes.
 void TestSerialPort::noThreadToBeHad_data() {
     QTest::addColumn<QString>("call");
+    QTest::newRow("paced output") << "paced";
     QTest::newRow("closing") << "close";
     QTest::newRow("changing the settings") << "settings";
 }
@@ -762,7 +820,9 @@ void TestSerialPort::noThreadToBeHad() {
     const auto restore = qScopeGuard([] { setThreadStarter({}); });
 
     try {
-        if (call == "close")
+        if (call == "paced")
+            f.port.outputPaced(Sequence, PeriodMs, 5, [](int) { return true; });
+        else if (call == "close")
             f.port.setPortOpen(false);
         else
             f.port.setSettings("38400,N,8,1");

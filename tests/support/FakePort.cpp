@@ -115,6 +115,9 @@ bool FakePort::waitForCount(int n, double deadline, bool letEventsRun) {
 
 int FakePort::outputPaced(const QByteArray& bytes, int periodMs, int times,
                           const std::function<bool(int sent)>& watch) {
+    requireOpen();
+    if (times <= 0 || bytes.isEmpty())
+        return 0; // as the real port: nothing to send, nothing to watch
     const double period = periodMs / 1000.0;
     double due = m_clock.now();
     int sent = 0;
