@@ -59,6 +59,10 @@ void CommPort::setCommPort(int n) {
 }
 
 template <typename T> void CommPort::change(T& setting, T value) {
+    // Once, before anything changes: putting the one before back after a
+    // refusal needs no second wait.
+    if (portOpen())
+        drain();
     const T before = std::exchange(setting, std::move(value));
     try {
         if (portOpen())

@@ -27,7 +27,8 @@ struct PLATFORM_EXPORT SerialSettings {
 //
 // output, inBufferCount, input and waitForCount on a closed port throw
 // RuntimeError(PortNotOpen). A port whose device vanished closes itself at
-// once; the next of those calls (or the one in progress) throws
+// once; the next of those calls, or of opening and closing (or the one in
+// progress, a close or settings change included), throws
 // RuntimeError(DeviceIO) naming the port, the device and the cause, once;
 // from then on it is a closed port like any other.
 class PLATFORM_EXPORT CommPort {
@@ -52,6 +53,8 @@ public:
     int inputLen() const { return m_inputLen; }
 
     // Opening fails with a RuntimeError naming the device and the cause.
+    // Closing lets the output leave first (see drain); the port ends closed
+    // whatever that meets.
     virtual void setPortOpen(bool open) = 0;
     virtual bool portOpen() const = 0;
 
@@ -78,11 +81,16 @@ public:
     // after the last send has passed; `watch` reads the input it looks for
     // and returns false to stop the sending before the next send. Returns the
     // sequences sent. On every return and every exception (a lost device, an
-    // error out of `watch`) the sender has stopped.
+    // error out of `watch`) the sender has stopped. With nothing to send
+    // (`times` 0, no bytes) it returns 0 at once and `watch` is not called.
     virtual int outputPaced(const QByteArray& bytes, int periodMs, int times,
                             const std::function<bool(int sent)>& watch) = 0;
 
 protected:
+    // Lets the output still on its way leave the open port, within a bound,
+    // before a setting changes. Throws what it met (a lost device, output it
+    // had to drop); no setting has changed then.
+    virtual void drain() = 0;
     // Puts the settings into force on the open port; throws
     // RuntimeError(InvalidPortSetting) naming what the device refused.
     virtual void applySettings() = 0;

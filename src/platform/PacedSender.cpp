@@ -1,15 +1,15 @@
 #include "PacedSender.h"
 
 #include "Clock.h"
-#include "RuntimeError.h"
+#include "Threads.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -35,6 +35,13 @@ void pollFor(pollfd* fds, nfds_t n, double seconds) {
     ::ppoll(fds, n, &limit, nullptr);
 }
 
+// A descriptor just made, or the system's error.
+int checked(int fd) {
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category());
+    return fd;
+}
+
 void closeFd(int& fd) {
     if (fd >= 0)
         ::close(fd);
@@ -45,23 +52,23 @@ void closeFd(int& fd) {
 
 PacedSender::PacedSender(int fd, QByteArray bytes, int periodMs, int times)
     : m_bytes(std::move(bytes)), m_period(periodMs / 1000.0), m_times(times) {
-    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    m_stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_fd < 0 || m_stopFd < 0 || m_eventFd < 0) {
-        const int error = errno;
-        closeFd(m_fd);
-        closeFd(m_stopFd);
-        closeFd(m_eventFd);
-        throw RuntimeError(ErrorKind::DeviceIO,
-                           QStringLiteral("Paced output cannot start: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(error))));
+    try {
+        m_fd = checked(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        m_stopFd = checked(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        m_eventFd = checked(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        m_thread = startThread([this] { run(); });
+    } catch (...) {
+        closeFds();
+        throw;
     }
-    m_thread = std::thread([this] { run(); });
 }
 
 PacedSender::~PacedSender() {
     stop();
+    closeFds();
+}
+
+void PacedSender::closeFds() {
     closeFd(m_fd);
     closeFd(m_stopFd);
     closeFd(m_eventFd);

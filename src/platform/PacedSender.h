@@ -27,7 +27,8 @@ inline double nextPacedDue(double due, double sentAt, double period) {
 // latest: it never outlives its owner.
 class PacedSender {
 public:
-    // Throws RuntimeError(DeviceIO) when the thread cannot be started.
+    // Throws std::system_error when its descriptors or its thread cannot be
+    // had; none is left open then.
     PacedSender(int fd, QByteArray bytes, int periodMs, int times);
     ~PacedSender();
     PacedSender(const PacedSender&) = delete;
@@ -56,6 +57,7 @@ private:
     // stopped or the line failed).
     qsizetype writeAll();
     void signal();
+    void closeFds();
 
     int m_fd = -1;
     const QByteArray m_bytes;

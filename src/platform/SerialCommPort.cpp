@@ -1,17 +1,21 @@
 #include "SerialCommPort.h"
 
 #include "Clock.h"
+#include "DeviceDrain.h"
 #include "PacedSender.h"
 #include "RuntimeError.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <sys/ioctl.h>
+#include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <system_error>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -110,15 +114,13 @@ bool SerialCommPort::portOpen() const {
 }
 
 void SerialCommPort::setPortOpen(bool open) {
+    // A loss not told yet is told now: the port closed itself already.
+    throwIfLost();
     if (!open) {
         if (m_port.isOpen()) {
-            try {
-                drain();
-            } catch (const RuntimeError&) {
-                m_port.close();
-                throw;
-            }
-            m_port.close();
+            // Closed whatever the drain meets; what it meets is then told.
+            const auto close = qScopeGuard([this] { m_port.close(); });
+            drain();
         }
         return;
     }
@@ -135,8 +137,6 @@ void SerialCommPort::setPortOpen(bool open) {
             QStringLiteral("Port COM%1 (%2) not available: %3").arg(commPort()).arg(device, cause));
     }
     m_device = device;
-    m_lossCause.clear();
-    m_lossReported = true;
     try {
         applySettings();
     } catch (const RuntimeError&) {
@@ -176,7 +176,6 @@ void SerialCommPort::require(bool accepted, const QString& setting, QString caus
 
 void SerialCommPort::applySettings() {
     const SerialSettings s = parsedSettings();
-    drain();
     require(m_port.setBaudRate(s.baudRate), QStringLiteral("speed %1").arg(s.baudRate));
     require(m_port.setParity(parityOf(s.parity)), QStringLiteral("parity %1").arg(s.parity));
     require(m_port.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)),
@@ -245,48 +244,62 @@ void SerialCommPort::requireOpen() {
         throw notOpenError();
 }
 
-namespace {
-
-// Bytes the kernel still holds for the line (a UART's queue).
-qint64 kernelQueued(const QSerialPort& port) {
+qint64 SerialCommPort::kernelQueued() {
     int n = 0;
-    return ::ioctl(static_cast<int>(port.handle()), TIOCOUTQ, &n) == 0 ? n : 0;
+    if (::ioctl(static_cast<int>(m_port.handle()), TIOCOUTQ, &n) == 0)
+        return n;
+    // A device that can no longer tell is gone, and what it held with it.
+    closeLost(QStringLiteral("is gone (its output queue cannot be read)"));
+    return 0;
 }
-
-} // namespace
 
 void SerialCommPort::drain() {
     if (!m_port.isOpen())
         return;
-    const qint64 queued = m_port.bytesToWrite() + kernelQueued(m_port);
+    const qint64 queued = m_port.bytesToWrite() + kernelQueued();
     const qint64 lineMs = queued * CharacterBits * 1000 / std::max<qint64>(m_port.baudRate(), 1);
     const QDeadlineTimer bound(lineMs + DrainMarginMs, Qt::PreciseTimer);
-    while (m_port.bytesToWrite() > 0 && m_port.waitForBytesWritten(msLeft(bound))) {
+    // A closed port keeps its unwritten bytes, and a wait for them sleeps out its time.
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0 &&
+           m_port.waitForBytesWritten(msLeft(bound))) {
     }
-    while (m_port.isOpen() && m_port.bytesToWrite() == 0 && kernelQueued(m_port) > 0 &&
+    while (m_port.isOpen() && m_port.bytesToWrite() == 0 && kernelQueued() > 0 &&
            !bound.hasExpired())
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::min(DrainPollMs, msLeft(bound))));
-    if (!m_port.isOpen())
-        return; // lost meanwhile: told at the next call
-    const qint64 left = m_port.bytesToWrite() + kernelQueued(m_port);
-    if (left == 0) {
-        // The last characters in the UART itself; the queue before them is empty.
-        ::tcdrain(static_cast<int>(m_port.handle()));
+    // A device lost meanwhile took the output with it: that is what to tell.
+    throwIfLost();
+    const qint64 left = m_port.bytesToWrite() + kernelQueued();
+    throwIfLost();
+    // The last characters wait in the UART or the adapter, the queue before them empty.
+    if (left == 0 && drainLastCharacters(msLeft(bound)))
         return;
-    }
     m_port.clear(QSerialPort::Output);
+    const QString what = left > 0 ? QStringLiteral("%1 characters").arg(left)
+                                  : QStringLiteral("the characters the device still held");
     const QString why = handshaking() == Handshaking::XOnXOff
                             ? QStringLiteral("the device stopped the line (XOFF) and did not let "
                                              "it go on within %1 s")
                             : QStringLiteral("the line did not take them within %1 s");
     throw RuntimeError(ErrorKind::DeviceIO,
-                       QStringLiteral("Port COM%1 (%2): %3 characters could not be sent and were "
-                                      "dropped: %4")
+                       QStringLiteral("Port COM%1 (%2): %3 could not be sent and were dropped: %4")
                            .arg(commPort())
-                           .arg(m_device)
-                           .arg(left)
-                           .arg(why.arg((lineMs + DrainMarginMs) / 1000.0)));
+                           .arg(m_device, what, why.arg((lineMs + DrainMarginMs) / 1000.0)));
+}
+
+bool SerialCommPort::drainLastCharacters(int ms) {
+    try {
+        return drainDevice(static_cast<int>(m_port.handle()), ms);
+    } catch (const std::system_error& e) {
+        throw cannotStart(QStringLiteral("waiting for the last characters to leave"), e);
+    }
+}
+
+RuntimeError SerialCommPort::cannotStart(const QString& what, const std::system_error& e) const {
+    return RuntimeError(ErrorKind::DeviceIO,
+                        QStringLiteral("Port COM%1 (%2): %3 cannot start: %4")
+                            .arg(commPort())
+                            .arg(m_device, what, QString::fromLocal8Bit(e.what())));
 }
 
 void SerialCommPort::output(const QByteArray& bytes) {
@@ -351,7 +364,16 @@ void SerialCommPort::sleepUntilEvent(int ms) {
 int SerialCommPort::outputPaced(const QByteArray& bytes, int periodMs, int times,
                                 const std::function<bool(int sent)>& watch) {
     requireOpen();
-    PacedSender sender(static_cast<int>(m_port.handle()), bytes, periodMs, times);
+    // No send would ever come for the watcher to wait for.
+    if (times <= 0 || bytes.isEmpty())
+        return 0;
+    std::optional<PacedSender> paced;
+    try {
+        paced.emplace(static_cast<int>(m_port.handle()), bytes, periodMs, times);
+    } catch (const std::system_error& e) {
+        throw cannotStart(QStringLiteral("paced output"), e);
+    }
+    PacedSender& sender = *paced;
     int watched = 0;          // sends the watcher was told of
     bool wakeOnInput = false; // input left unread wakes nobody until the next send
     for (;;) {

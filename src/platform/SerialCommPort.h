@@ -2,6 +2,7 @@
 #include "CommPort.h"
 
 #include <QSerialPort>
+#include <system_error>
 
 namespace platform {
 
@@ -29,6 +30,13 @@ public:
                     const std::function<bool(int sent)>& watch) override;
 
 protected:
+    // Lets every byte written leave the line before its settings change or
+    // it closes: a UART changed under a byte still in it garbles the byte.
+    // Bounded by the line time of what is queued and a margin for what the
+    // UART or adapter holds: a device that stopped the line (XOFF) and died
+    // must not hold the program. What has not left by then is dropped and
+    // that told (DeviceIO); a device lost meanwhile is told as the loss.
+    void drain() override;
     void applySettings() override;
 
 private:
@@ -42,12 +50,14 @@ private:
     // Before each call: a loss met meanwhile is thrown once; a closed port
     // is an error.
     void requireOpen();
-    // Lets every byte written leave the line before its settings change or
-    // it closes: a UART changed under a byte still in it garbles the byte.
-    // Bounded by the line time of what is queued: a device that stopped the
-    // line (XOFF) and died must not hold the program. What has not left by
-    // then is dropped and the loss thrown (DeviceIO).
-    void drain();
+    // Bytes the kernel still holds for the line; a device that cannot tell
+    // is lost (and 0 returned).
+    qint64 kernelQueued();
+    // The device's own wait for its last characters, within ms; false when
+    // they had not left by then.
+    bool drainLastCharacters(int ms);
+    // The error of a wait or sender whose thread could not be started.
+    RuntimeError cannotStart(const QString& what, const std::system_error& e) const;
     // Sleeps in the kernel until an event comes or ms pass, running the
     // events that came.
     void sleepUntilEvent(int ms);

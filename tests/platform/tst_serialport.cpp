@@ -6,15 +6,22 @@
 #include "SerialCommPort.h"
 #include "Settings.h"
 #include "TestEnvironment.h"
+#include "Threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -45,6 +52,88 @@ bool reachesProgram(const ControllerSim& sim, int n) {
     while (sim.pendingForProgram() < n && t.elapsed() < 2000)
         QThread::msleep(1);
     return sim.pendingForProgram() == n;
+}
+
+// Stops the program's output as a controller that sent XOFF does: what the
+// program outputs from then on stays queued.
+void stopTheLine(SimPort& f) {
+    f.port.setHandshaking(Handshaking::XOnXOff);
+    f.open();
+    // XOFF last: any character after it would let the line go on (IXANY).
+    // Clearing the input waits until the kernel has taken the whole burst.
+    f.sim.sendText("ready\x13");
+    QVERIFY(reachesProgram(f.sim, 5));
+    f.port.clearInBuffer();
+}
+
+// The two calls that let the output leave the line first.
+void closingOrChangingTheSettings() {
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("closing") << true;
+    QTest::newRow("changing the settings") << false;
+}
+
+// What closing the port or changing its settings threw, and how long it took.
+struct Ending {
+    std::optional<RuntimeError> error;
+    qint64 ms = 0;
+};
+
+Ending closeOrChange(SimPort& f, bool closing) {
+    Ending end;
+    QElapsedTimer wall;
+    wall.start();
+    try {
+        if (closing)
+            f.port.setPortOpen(false);
+        else
+            f.port.setSettings("38400,N,8,1");
+    } catch (const RuntimeError& e) {
+        end.error = e;
+    }
+    end.ms = wall.elapsed();
+    return end;
+}
+
+// A port left as the call found it: closed after a close, open at its
+// settings after a settings change that failed.
+void checkLeftAsBefore(SimPort& f, bool closing) {
+    QCOMPARE(f.port.portOpen(), !closing);
+    if (!closing) {
+        QCOMPARE(f.port.settings(), QString("9600,N,8,1"));
+        QCOMPARE(f.sim.programBaudRate(), 9600);
+    }
+}
+
+QString lostOn(const SimPort& f) {
+    return QStringLiteral("Connection lost on port COM%1 (%2): ").arg(Com).arg(f.sim.devicePath());
+}
+
+// Runs `call`, ending the whole run when it has not returned within `ms`: a
+// call that never returns fails at once instead of holding the run.
+template <typename Call> auto returnsWithin(int ms, Call&& call) {
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done; }))
+            qFatal("The call did not return within %d ms", ms);
+    });
+    const auto stop = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        returned.notify_one();
+        watchdog.join();
+    });
+    return call();
+}
+
+// Descriptors this process holds.
+int descriptorCount() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
 }
 
 const QByteArray Sequence = QByteArrayLiteral("\x99\xB5\x12\x5C");
@@ -93,6 +182,12 @@ private slots:
     void waitEndsWhenTheCountWaits();
     void stoppedLineDrainIsBounded_data();
     void stoppedLineDrainIsBounded();
+    void heldDrainIsBounded_data();
+    void heldDrainIsBounded();
+    void lossInTheDrainIsTold_data();
+    void lossInTheDrainIsTold();
+    void lossIsToldByTheNextOpenOrClose_data();
+    void lossIsToldByTheNextOpenOrClose();
     void refusedSettings_data();
     void refusedSettings();
     void lossWhileIdle();
@@ -103,6 +198,10 @@ private slots:
     void pacedOutputStopsAtTheAnswer();
     void pacedOutputEndsWithTheDevice();
     void pacedOutputEndsWithAnError();
+    void pacedOutputWithNothingToSend_data();
+    void pacedOutputWithNothingToSend();
+    void noThreadToBeHad_data();
+    void noThreadToBeHad();
 };
 
 void TestSerialPort::outputLeavesWithoutEventLoop() {
@@ -280,48 +379,29 @@ void TestSerialPort::waitEndsWhenTheCountWaits() {
 // output: closing the port or changing its settings gives up on it after its
 // line time and a margin, drops it and says so, instead of waiting for good.
 void TestSerialPort::stoppedLineDrainIsBounded_data() {
-    QTest::addColumn<bool>("closing");
-    QTest::newRow("closing") << true;
-    QTest::newRow("changing the settings") << false;
+    closingOrChangingTheSettings();
 }
 
 void TestSerialPort::stoppedLineDrainIsBounded() {
     QFETCH(bool, closing);
     SimPort f;
-    f.port.setHandshaking(Handshaking::XOnXOff);
-    f.open();
-    // XOFF last: any character after it would let the line go on (IXANY).
-    // Clearing the input waits until the kernel has taken the whole burst.
-    f.sim.sendText("ready\x13");
-    QVERIFY(reachesProgram(f.sim, 5));
-    f.port.clearInBuffer();
+    stopTheLine(f);
     f.port.output("abc"); // stays queued: the line is stopped
 
-    QString message;
-    QElapsedTimer wall;
-    wall.start();
-    try {
-        if (closing)
-            f.port.setPortOpen(false);
-        else
-            f.port.setSettings("38400,N,8,1");
-    } catch (const RuntimeError& e) {
-        QCOMPARE(e.kind(), ErrorKind::DeviceIO);
-        message = e.message();
-    }
+    const Ending end = closeOrChange(f, closing);
     // Three characters' line time and the margin of half a second.
-    QVERIFY2(wall.elapsed() < 1500, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY2(end.ms < 1500, qPrintable(QString::number(end.ms)));
+    QVERIFY(end.error);
+    QCOMPARE(end.error->kind(), ErrorKind::DeviceIO);
+    const QString message = end.error->message();
     QVERIFY2(message.startsWith(QStringLiteral("Port COM%1 (%2): 3 characters could not be sent")
                                     .arg(Com)
                                     .arg(f.sim.devicePath())),
              qPrintable(message));
     QVERIFY2(message.contains("XOFF"), qPrintable(message));
-    QCOMPARE(f.port.portOpen(), !closing);
-    if (!closing) {
-        QCOMPARE(f.port.settings(), QString("9600,N,8,1"));
-        QCOMPARE(f.sim.programBaudRate(), 9600);
+    checkLeftAsBefore(f, closing);
+    if (!closing)
         f.port.setPortOpen(false);
-    }
     // The dropped characters never reach the controller once the line runs again.
     f.open();
     f.sim.sendText("\x11");
@@ -329,6 +409,113 @@ void TestSerialPort::stoppedLineDrainIsBounded() {
     QVERIFY(f.sim.waitForReceived(1, 2000));
     f.port.setPortOpen(false);
     QCOMPARE(f.sim.receivedBytes(), QByteArray("z"));
+}
+
+// An adapter that does XOn/XOff in its chip holds the characters a controller
+// stopped there while the kernel's queue reads empty, and the device's own
+// drain waits for them for good: closing the port or changing its settings
+// still ends within the drain's bound, says that they were dropped, and
+// leaves no thread behind.
+void TestSerialPort::heldDrainIsBounded_data() {
+    closingOrChangingTheSettings();
+}
+
+void TestSerialPort::heldDrainIsBounded() {
+    QFETCH(bool, closing);
+    SimPort f;
+    f.port.setHandshaking(Handshaking::XOnXOff);
+    f.open();
+    f.port.output("abc");
+    QVERIFY(f.sim.waitForReceived(3, 2000));
+    const int threads = threadCount();
+    f.sim.holdDrains(10000);
+
+    const Ending end = closeOrChange(f, closing);
+    // Nothing queued: the margin of half a second alone.
+    QVERIFY2(end.ms < 1500, qPrintable(QString::number(end.ms)));
+    QVERIFY(end.error);
+    QCOMPARE(end.error->kind(), ErrorKind::DeviceIO);
+    const QString message = end.error->message();
+    QVERIFY2(message.startsWith(QStringLiteral("Port COM%1 (%2): the characters the device still "
+                                               "held could not be sent and were dropped")
+                                    .arg(Com)
+                                    .arg(f.sim.devicePath())),
+             qPrintable(message));
+    QVERIFY2(message.contains("XOFF"), qPrintable(message));
+    checkLeftAsBefore(f, closing);
+    QCOMPARE(threadCount(), threads);
+}
+
+// A device that hangs up while output waits for it (a controller that
+// stopped the line and lost power) takes the output with it: the close or
+// settings change that meets the loss tells it, once, and the port ends
+// closed. Before the call the loss shows as a queue the device can no longer
+// read, during it as a write that fails.
+void TestSerialPort::lossInTheDrainIsTold_data() {
+    QTest::addColumn<bool>("closing");
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("hangUpInMs"); // 0: before the call
+    constexpr int Queued = 200 * 1024;
+    QTest::newRow("200 KB queued, hung up before closing") << true << Queued << 0;
+    QTest::newRow("200 KB queued, hung up while closing") << true << Queued << 300;
+    QTest::newRow("200 KB queued, hung up before changing the settings") << false << Queued << 0;
+    QTest::newRow("200 KB queued, hung up while changing the settings") << false << Queued << 300;
+    QTest::newRow("nothing queued, hung up before closing") << true << 0 << 0;
+    QTest::newRow("nothing queued, hung up before changing the settings") << false << 0 << 0;
+}
+
+void TestSerialPort::lossInTheDrainIsTold() {
+    QFETCH(bool, closing);
+    QFETCH(int, queued);
+    QFETCH(int, hangUpInMs);
+    SimPort f;
+    stopTheLine(f);
+    if (queued > 0)
+        f.port.output(QByteArray(queued, 'x')); // stays queued: the line is stopped
+    if (hangUpInMs == 0)
+        f.sim.vanish();
+    else
+        f.sim.vanishIn(hangUpInMs);
+
+    const Ending end = closeOrChange(f, closing);
+    // Long before the 200 KB's line time of four minutes.
+    QVERIFY2(end.ms < 2000, qPrintable(QString::number(end.ms)));
+    QVERIFY2(end.error, "the loss was not told");
+    QCOMPARE(end.error->kind(), ErrorKind::DeviceIO);
+    QVERIFY2(end.error->message().startsWith(lostOn(f)), qPrintable(end.error->message()));
+    QVERIFY(!f.port.portOpen());
+    f.port.setPortOpen(false); // told once: now a closed port like any other
+}
+
+// A loss the port met while the program idled is told by the next open or
+// close, not dropped by it.
+void TestSerialPort::lossIsToldByTheNextOpenOrClose_data() {
+    QTest::addColumn<bool>("closing");
+    QTest::newRow("closing") << true;
+    QTest::newRow("opening") << false;
+}
+
+void TestSerialPort::lossIsToldByTheNextOpenOrClose() {
+    QFETCH(bool, closing);
+    SimPort f;
+    f.open();
+    f.sim.vanish();
+    QTRY_VERIFY(!f.port.portOpen()); // noticed while the program idles
+
+    try {
+        f.port.setPortOpen(!closing);
+        QFAIL("the loss was not told");
+    } catch (const RuntimeError& e) {
+        QCOMPARE(e.kind(), ErrorKind::DeviceIO);
+        QVERIFY2(e.message().startsWith(lostOn(f)), qPrintable(e.message()));
+    }
+    QVERIFY(!f.port.portOpen());
+    // Told once: a device that is back opens again.
+    ControllerSim back;
+    saveSetting("Ports", QStringLiteral("COM%1").arg(Com), back.devicePath());
+    f.open();
+    f.port.output("x");
+    QVERIFY(back.waitForReceived(1, 2000));
 }
 
 void TestSerialPort::refusedSettings_data() {
@@ -578,6 +765,79 @@ void TestSerialPort::pacedOutputEndsWithAnError() {
     f.port.output("after");
     QVERIFY(f.sim.waitForReceived(heard * Sequence.size() + 5, 2000));
     QCOMPARE(sequencesHeard(f.sim), heard);
+}
+
+// With nothing to send the call returns at once: no send, no watch, no thread.
+void TestSerialPort::pacedOutputWithNothingToSend_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("times");
+    QTest::newRow("no sequences") << Sequence << 0;
+    QTest::newRow("an empty sequence") << QByteArray() << 5;
+}
+
+void TestSerialPort::pacedOutputWithNothingToSend() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, times);
+    SimPort f;
+    f.open();
+    const int threads = threadCount();
+    int watched = 0;
+    QElapsedTimer wall;
+    wall.start();
+    const int sent = returnsWithin(5000, [&] {
+        return f.port.outputPaced(bytes, PeriodMs, times, [&](int) {
+            ++watched;
+            return true;
+        });
+    });
+    QCOMPARE(sent, 0);
+    QCOMPARE(watched, 0);
+    QVERIFY2(wall.elapsed() < 1000, qPrintable(QString::number(wall.elapsed())));
+    QCOMPARE(threadCount(), threads);
+    f.port.setPortOpen(false);
+    QCOMPARE(f.sim.receivedBytes(), QByteArray());
+}
+
+// A system that gives no thread: the paced output, the close and the settings
+// change fail as the port's other failures do, naming the port, and leave no
+// descriptor behind; a close still closes.
+void TestSerialPort::noThreadToBeHad_data() {
+    QTest::addColumn<QString>("call");
+    QTest::newRow("paced output") << "paced";
+    QTest::newRow("closing") << "close";
+    QTest::newRow("changing the settings") << "settings";
+}
+
+void TestSerialPort::noThreadToBeHad() {
+    QFETCH(QString, call);
+    SimPort f;
+    const int closed = descriptorCount();
+    f.open();
+    const int open = descriptorCount();
+    setThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(EAGAIN, std::generic_category());
+    });
+    const auto restore = qScopeGuard([] { setThreadStarter({}); });
+
+    try {
+        if (call == "paced")
+            f.port.outputPaced(Sequence, PeriodMs, 5, [](int) { return true; });
+        else if (call == "close")
+            f.port.setPortOpen(false);
+        else
+            f.port.setSettings("38400,N,8,1");
+        QFAIL("no error");
+    } catch (const RuntimeError& e) {
+        QCOMPARE(e.kind(), ErrorKind::DeviceIO);
+        QVERIFY2(e.message().startsWith(
+                     QStringLiteral("Port COM%1 (%2): ").arg(Com).arg(f.sim.devicePath())),
+                 qPrintable(e.message()));
+    }
+    const bool closing = call == "close";
+    QCOMPARE(f.port.portOpen(), !closing);
+    QCOMPARE(descriptorCount(), closing ? closed : open);
+    if (call == "settings")
+        QCOMPARE(f.sim.programBaudRate(), 9600);
 }
 
 QTEST_GUILESS_MAIN(TestSerialPort)

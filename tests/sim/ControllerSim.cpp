@@ -107,6 +107,7 @@ struct ControllerSim::State {
     // Drains of the program's line asked for and served (see tcdrain below).
     quint64 drainsAsked = 0;
     quint64 drainsServed = 0;
+    int drainHoldMs = 0; // each drain waits this long first (an adapter holding stopped characters)
     double lineFreeAt = 0; // pacing: when the next byte may leave
     // window protocol
     int address = 0;
@@ -344,6 +345,9 @@ void ControllerSim::State::serveReceived(const QByteArray& bytes,
 void ControllerSim::State::drainProgramLine(std::unique_lock<std::mutex>& lock) {
     if (!line.isOpen() || std::this_thread::get_id() == thread.get_id())
         return;
+    if (drainHoldMs > 0) // a cancellation point, as the kernel's wait is
+        changed.wait_for(lock, std::chrono::milliseconds(drainHoldMs),
+                         [&] { return !line.isOpen() || stopping; });
     const quint64 ticket = ++drainsAsked;
     wake();
     changed.wait_for(lock, DrainLimit,
@@ -448,6 +452,11 @@ int ControllerSim::programBaudRate() const {
 void ControllerSim::setReaderDelay(int ms) {
     std::lock_guard lock(d->mutex);
     d->readerDelayMs = std::max(0, ms);
+}
+
+void ControllerSim::holdDrains(int ms) {
+    std::lock_guard lock(d->mutex);
+    d->drainHoldMs = std::max(0, ms);
 }
 
 void ControllerSim::setPacing(bool on) {

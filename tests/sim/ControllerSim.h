@@ -70,6 +70,12 @@ public:
     int programBaudRate() const;
     // Pace the bytes it sends as a real line of its speed would (10 bits a byte).
     void setPacing(bool on);
+    // Each drain of the program's line (tcdrain()) first waits ms (0: none),
+    // as on an adapter that does XOn/XOff in its chip and holds the
+    // characters a controller stopped there while the kernel's queue reads
+    // empty. Cancelling the draining thread ends the wait, as it ends the
+    // kernel's.
+    void holdDrains(int ms);
     // Test hook: the simulator's thread waits this long between learning that
     // bytes came and reading them, as a thread that wakes late on a busy machine.
     void setReaderDelay(int ms);

@@ -36,26 +36,28 @@ void FakePort::deliverDue() {
         m_buffer += m_pending.takeFirst().bytes;
 }
 
-void FakePort::requireOpen() {
+void FakePort::throwIfLost() {
     deliverDue();
     if (m_lossPending) {
         m_lossPending = false;
         throw connectionLostError(QString::fromLatin1(Device), LossCause);
     }
+}
+
+void FakePort::requireOpen() {
+    throwIfLost();
     if (!m_open)
         throw notOpenError();
 }
 
 void FakePort::setPortOpen(bool open) {
+    throwIfLost();
     if (open && m_open)
         throw platform::RuntimeError(platform::ErrorKind::PortAlreadyOpen,
                                      QStringLiteral("Port COM%1 already open").arg(commPort()));
-    if (open) {
-        // As the real port: what came while it was closed belongs to nobody.
-        deliverDue();
+    // As the real port: what came while it was closed belongs to nobody.
+    if (open)
         m_buffer.clear();
-        m_lossPending = false;
-    }
     m_open = open;
 }
 
@@ -113,6 +115,9 @@ bool FakePort::waitForCount(int n, double deadline, bool letEventsRun) {
 
 int FakePort::outputPaced(const QByteArray& bytes, int periodMs, int times,
                           const std::function<bool(int sent)>& watch) {
+    requireOpen();
+    if (times <= 0 || bytes.isEmpty())
+        return 0; // as the real port: nothing to send, nothing to watch
     const double period = periodMs / 1000.0;
     double due = m_clock.now();
     int sent = 0;

@@ -18,7 +18,8 @@
 //
 // It fails as the real port does: output and reads on a closed port throw
 // PortNotOpen, opening an open port throws PortAlreadyOpen, and vanish()
-// loses the device: the port closes and the next call reports the loss once.
+// loses the device: the port closes and the next call (an open or a close
+// included) reports the loss once. Output leaves at once: nothing to drain.
 // It starts open, for the protocol tests that take an open port.
 class FakePort : public platform::CommPort {
 public:
@@ -54,6 +55,7 @@ public:
                     const std::function<bool(int sent)>& watch) override;
 
 protected:
+    void drain() override {}
     void applySettings() override {}
 
 private:
@@ -62,7 +64,9 @@ private:
         QByteArray bytes;
     };
     void deliverDue();
-    // As the real port: a loss is reported once, then a closed port is an error.
+    // As the real port: a loss is reported once, at the next call.
+    void throwIfLost();
+    // The same, then a closed port is an error.
     void requireOpen();
 
     VirtualClock& m_clock;
