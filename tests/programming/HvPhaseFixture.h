@@ -18,12 +18,14 @@
 // The HV module phase's surroundings against the simulated line: a controller
 // whose application runs, the HV module behind the splitter box, the port
 // COM1 open at the controller's bootloader link as the run leaves it, the
-// boot code configured, and a clock on which the phase's 20 s pass in 2
-// (or in 20 / clockScale).
+// boot code configured, and a clock on which the phase's 20 s pass in 4
+// (or in 20 / clockScale). The module's banner is read once, 1 s after the
+// CR: at this pace that leaves 200 ms of real time for a busy machine to
+// wake the simulator and let it answer.
 struct HvPhaseRig {
     static constexpr char BootCode[] = "482915";
     static constexpr int Address = 7;
-    static constexpr int ClockScale = 10;
+    static constexpr int ClockScale = 5;
 
     TestEnvironment env;
     ScaledClock clock;
