@@ -263,13 +263,14 @@ void BootloaderSim::answerInBootloader(unsigned char byte) {
     }
 }
 
-QString BootloaderSim::dialogue(qsizetype from) const {
+QString BootloaderSim::dialogue(qsizetype from, qsizetype to) const {
     std::lock_guard lock(m_mutex);
+    const qsizetype end = to < 0 ? m_heard.size() : std::min(to, m_heard.size());
     QStringList words;
-    for (qsizetype i = std::max<qsizetype>(0, from); i < m_heard.size(); ++i) {
+    for (qsizetype i = std::max<qsizetype>(0, from); i < end; ++i) {
         const Heard& h = m_heard[i];
         QString word;
-        bool whole = i + BreakIn.size() <= m_heard.size();
+        bool whole = i + BreakIn.size() <= end;
         for (qsizetype j = 0; whole && j < BreakIn.size(); ++j)
             whole = m_heard[i + j].byte == static_cast<unsigned char>(BreakIn[j]);
         if (whole) {

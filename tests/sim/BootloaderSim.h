@@ -113,8 +113,9 @@ public:
     // Every byte heard outside window frames, each with the speed it came
     // at: "CR@9600 y@9600 2@9600 CR@38400"; a whole break-in sequence is one
     // "BREAK", other unprintable bytes are "<hex>".
-    // From the `from`-th byte heard on (0: all).
-    QString dialogue(qsizetype from = 0) const;
+    // The bytes from the `from`-th heard up to (not including) the `to`-th;
+    // a negative `to`: up to the last one heard.
+    QString dialogue(qsizetype from = 0, qsizetype to = -1) const;
     // Bytes heard outside window frames so far.
     qsizetype heardCount() const;
     void clearDialogue();

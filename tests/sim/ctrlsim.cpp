@@ -256,7 +256,7 @@ private:
         const qsizetype heard = m_boot.heardCount();
         if (m_heard.settled(heard)) {
             m_out << "heard beside the windows: "
-                  << collapsed(recordsFolded(m_boot.dialogue(m_heard.shown).split(' ')))
+                  << collapsed(recordsFolded(m_boot.dialogue(m_heard.shown, heard).split(' ')))
                   << Qt::endl;
             m_heard.shown = heard;
         }

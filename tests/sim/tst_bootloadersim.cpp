@@ -110,6 +110,9 @@ void TestBootloaderSim::breakInCatchesTheBootloader() {
     QCOMPARE(l.boot.running(), Running::Bootloader);
     QCOMPARE(l.boot.breakInsHeard(), 2);
     QCOMPARE(l.boot.dialogue(), QString("BREAK@9600 BREAK@9600"));
+    // A part of what was heard, as a listing that looked at the count earlier sees it.
+    QCOMPARE(l.boot.dialogue(0, 4), QString("BREAK@9600"));
+    QCOMPARE(l.boot.dialogue(4, 6), QString("<99>@9600 <b5>@9600"));
 }
 
 void TestBootloaderSim::speedMenuMovesTheLine() {
