@@ -105,6 +105,15 @@ void checkLeftAsBefore(SimPort& f, bool closing) {
     }
 }
 
+// After a loss was told: the port opens on a device that is back and talks to it.
+void opensOnADeviceThatIsBack(SimPort& f) {
+    ControllerSim back;
+    saveSetting("Ports", QStringLiteral("COM%1").arg(Com), back.devicePath());
+    f.open();
+    f.port.output("x");
+    QVERIFY(back.waitForReceived(1, 2000));
+}
+
 QString lostOn(const SimPort& f) {
     return QStringLiteral("Connection lost on port COM%1 (%2): ").arg(Com).arg(f.sim.devicePath());
 }
@@ -511,11 +520,7 @@ void TestSerialPort::lossIsToldByTheNextOpenOrClose() {
     }
     QVERIFY(!f.port.portOpen());
     // Told once: a device that is back opens again.
-    ControllerSim back;
-    saveSetting("Ports", QStringLiteral("COM%1").arg(Com), back.devicePath());
-    f.open();
-    f.port.output("x");
-    QVERIFY(back.waitForReceived(1, 2000));
+    opensOnADeviceThatIsBack(f);
 }
 
 void TestSerialPort::refusedSettings_data() {
@@ -606,11 +611,7 @@ void TestSerialPort::lossWhileIdle() {
     QCOMPARE(f.env.dialogs.shown().size(), 0); // the serial layer shows no box
 
     // A device that is back opens again.
-    ControllerSim back;
-    saveSetting("Ports", QStringLiteral("COM%1").arg(Com), back.devicePath());
-    f.open();
-    f.port.output("x");
-    QVERIFY(back.waitForReceived(1, 2000));
+    opensOnADeviceThatIsBack(f);
 }
 
 void TestSerialPort::lossEndsTheWaitInProgress() {
