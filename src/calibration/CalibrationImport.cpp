@@ -1,5 +1,6 @@
 #include "CalibrationImport.h"
 
+#include "ListingText.h"
 #include "ModuleValues.h"
 #include "Numbers.h"
 #include "RuntimeError.h"
@@ -16,8 +17,6 @@ using platform::RuntimeError;
 namespace calibration {
 
 namespace {
-
-const QString LineEnd = QStringLiteral("\r\n");
 
 // The value a record of the import gets.
 QString importedValue(const ModuleValues& values, int i, ImportPath path) {
@@ -76,8 +75,9 @@ ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath pa
         }
         if (first == 0 || at + 1 < first)
             first = at + 1;
-        const int end = int(listing.indexOf(LineEnd, at));
-        if (end < 0)
+        // The record ends at its own line end, CR LF or LF alike.
+        const int end = listingLineEnd(listing, at);
+        if (end == listing.size())
             throw RuntimeError(ErrorKind::InputPastEndOfFile,
                                QStringLiteral("The record of %1 has no line end").arg(name));
         Replacement replacement{at, end - at, importedRecord(values, i, path)};

@@ -56,10 +56,10 @@ struct ImportPlan {
 
 // The import of the calibration values 0 to CalibLast into `listing`. Each
 // name is searched as "," name "," (exact case, first occurrence); the
-// record's text from that comma up to its line end becomes "," name ","
-// value (MERIDALLO) or ", " name "," value (other editions; empty names are
-// skipped there). RuntimeError when a value cannot be converted or a record
-// to replace has no CR LF after it.
+// record's text from that comma up to its line end (CR LF or LF, which
+// stays) becomes "," name "," value (MERIDALLO) or ", " name "," value (other
+// editions; empty names are skipped there). RuntimeError when a value cannot
+// be converted or a record to replace has no line end after it.
 ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath path);
 
 // "Parameter \"name\" not found": a calibration name or an identification tag

@@ -21,39 +21,33 @@ const std::array<FieldInfo, FieldCount> Fields{{
     {QStringLiteral("Boundary Pressure"), 7, 7, &RevisionRecord::RevBoundary},
 }};
 
-// Each span covers a tag of the length the layout is made for and a value of
-// five digits.
-constexpr int ShortSpan = 17;
-constexpr int FullSpan = 14;
 // Words 33 to 46 of the full layout are not part of an "MX40" listing.
 constexpr int Mx40Fields = 7;
 
 const Layout ShortLayout{LayoutKind::Short,
-                         {{PartNumber, 1, 5, 0, ShortSpan},
-                          {SerialNumber, 6, 5, 1, ShortSpan},
-                          {ModifLevel, 11, 5, 2, ShortSpan}}};
+                         {{PartNumber, 1, 5, 0}, {SerialNumber, 6, 5, 1}, {ModifLevel, 11, 5, 2}}};
 
 const Layout KeyedLayout{LayoutKind::Keyed,
-                         {{SerialNumber, 1, 5, 0, 20},
-                          {PartNumber, 6, 5, 5, 20},
-                          {PumpModel, 11, 5, 10, 25},
-                          {PumpSpecial, 16, 2, 15, 32},
-                          {PumpSerialNumber, 18, 5, 17, 26},
-                          {MechModLevel, 23, 5, 22, 22},
-                          {ModifLevel, 28, 5, 27, 18}}};
+                         {{SerialNumber, 1, 5, 0},
+                          {PartNumber, 6, 5, 5},
+                          {PumpModel, 11, 5, 10},
+                          {PumpSpecial, 16, 2, 15},
+                          {PumpSerialNumber, 18, 5, 17},
+                          {MechModLevel, 23, 5, 22},
+                          {ModifLevel, 28, 5, 27}}};
 
 const Layout FullLayout{LayoutKind::Full,
-                        {{PartNumber, 1, 5, 0, FullSpan},
-                         {PumpModel, 6, 5, 1, FullSpan},
-                         {PumpSpecial, 11, 2, 2, FullSpan},
-                         {PumpSerialNumber, 13, 5, 3, FullSpan},
-                         {SerialNumber, 18, 5, 4, FullSpan},
-                         {MechModLevel, 23, 5, 5, FullSpan},
-                         {ModifLevel, 28, 5, 6, FullSpan},
-                         {Operator, 33, 5, 7, FullSpan},
-                         {LineBench, 38, 2, 8, FullSpan},
-                         {TestStarting, 40, 3, 9, FullSpan},
-                         {ProcessNum, 43, 4, 10, FullSpan}}};
+                        {{PartNumber, 1, 5, 0},
+                         {PumpModel, 6, 5, 1},
+                         {PumpSpecial, 11, 2, 2},
+                         {PumpSerialNumber, 13, 5, 3},
+                         {SerialNumber, 18, 5, 4},
+                         {MechModLevel, 23, 5, 5},
+                         {ModifLevel, 28, 5, 6},
+                         {Operator, 33, 5, 7},
+                         {LineBench, 38, 2, 8},
+                         {TestStarting, 40, 3, 9},
+                         {ProcessNum, 43, 4, 10}}};
 
 } // namespace
 

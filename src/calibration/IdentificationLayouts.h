@@ -47,8 +47,6 @@ struct LayoutField {
     int firstWord;
     int words;
     int key;
-    // Characters the write-back replaces at each of its words.
-    int span;
 };
 
 struct Layout {

@@ -31,7 +31,7 @@ bool writeIdentification(platform::ListingEditor& listing,
             const QString& tag = v.SectionLines[keyIndex(layout, field, place)];
             const int occurrence = keyed ? 1 : field.firstWord + place - 1;
             SetParamInListing(tag, text, 2 * place - 1, 2 * place, std::int16_t(occurrence),
-                              field.span, listing);
+                              listing);
         }
     }
     return v.ParamNotFound == 0;

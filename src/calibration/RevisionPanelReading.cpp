@@ -20,10 +20,6 @@ const QString DesignText(10, QLatin1Char(' '));
 // A header word's value is read from this many characters after its key.
 constexpr int WordChars = 5;
 
-bool isLineEnd(QChar c) {
-    return c == u'\r' || c == u'\n';
-}
-
 // The 1-based position of a word's key in the listing, 0 when it is missing.
 int wordPosition(const QString& listing, const Layout& layout, const QString& key, int word) {
     if (key.isEmpty())
@@ -103,10 +99,10 @@ PanelReading::PanelReading() {
 
 QString headerWordCharacters(QStringView fiveCharacters) {
     QStringView digits = fiveCharacters;
-    while (!digits.isEmpty() && (digits.front() == u' ' || isLineEnd(digits.front())))
+    while (!digits.isEmpty() && (digits.front() == u' ' || isListingLineEnd(digits.front())))
         digits = digits.sliced(1);
     for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (isLineEnd(digits[i])) {
+        if (isListingLineEnd(digits[i])) {
             digits = digits.first(i);
             break;
         }

@@ -1,5 +1,6 @@
 #include "SavedListing.h"
 
+#include "ListingText.h"
 #include "RuntimeError.h"
 
 #include <QSaveFile>
@@ -7,9 +8,13 @@
 namespace calibration {
 
 QString savedListingText(QString text) {
-    while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text + QStringLiteral("\r\n");
+    qsizetype end = text.size();
+    while (end > 0 && isListingLineEnd(text[end - 1]))
+        --end;
+    // A listing written with LF keeps LF after its last line as well.
+    const bool lf = end < text.size() && text[end] == u'\n';
+    text.truncate(end);
+    return text + (lf ? QStringLiteral("\n") : QStringLiteral("\r\n"));
 }
 
 void saveListing(const QString& path, const QString& text) {

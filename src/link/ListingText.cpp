@@ -18,14 +18,6 @@ std::int32_t findFrom(const QString& text, const QString& pattern, std::int32_t 
     return std::int32_t(text.indexOf(pattern, from - 1, Qt::CaseInsensitive)) + 1;
 }
 
-// The end of the line holding `position`: the index of the first CR or LF at
-// or after it, or the end of the text.
-int lineEnd(const QString& text, int position) {
-    const auto end = std::find_if(text.begin() + position, text.end(),
-                                  [](QChar c) { return c == u'\r' || c == u'\n'; });
-    return int(end - text.begin());
-}
-
 void reportNotFound(const QString& tag) {
     platform::MsgBox(QStringLiteral("Parameter not found:\r\n    ") + tag + QStringLiteral("\r\n"),
                      platform::MsgStyle::Critical);
@@ -33,6 +25,14 @@ void reportNotFound(const QString& tag) {
 }
 
 } // namespace
+
+bool isListingLineEnd(QChar c) {
+    return c == u'\r' || c == u'\n';
+}
+
+int listingLineEnd(const QString& text, int position) {
+    return int(std::find_if(text.begin() + position, text.end(), isListingLineEnd) - text.begin());
+}
 
 std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t occurrence,
                      std::int32_t start) {
@@ -43,7 +43,7 @@ std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t o
 }
 
 void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int loPos,
-                       std::int16_t occurrence, int selLen, platform::ListingEditor& listingBox) {
+                       std::int16_t occurrence, platform::ListingEditor& listingBox) {
     const auto inRaw = [&raw](int position) { return position >= 1 && position <= raw.size(); };
     if (tag.isEmpty() || !inRaw(hiPos) || !inRaw(loPos))
         return reportNotFound(tag);
@@ -55,9 +55,14 @@ void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int lo
     if (found == 0)
         return reportNotFound(tag);
     const int start = found - 1;
-    // The line end stays: an old value shorter than the span must not take it.
-    const int length = std::min(selLen, lineEnd(text, start) - start);
-    if (!listingBox.setSelStart(start) || !listingBox.setSelLength(length))
+    // The old value runs to the line end, which stays; blanks after it are no
+    // part of it. A fixed length would leave digits behind a longer tag or a
+    // longer value, and could take the line end after a shorter one.
+    const int valueFrom = start + int(tag.size());
+    int end = listingLineEnd(text, start);
+    while (end > valueFrom && text[end - 1] == u' ')
+        --end;
+    if (!listingBox.setSelStart(start) || !listingBox.setSelLength(end - start))
         return reportNotFound(tag);
 
     listingBox.setSelColor(Qt::red);

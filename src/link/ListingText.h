@@ -20,12 +20,23 @@ class ListingEditor;
 std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t occurrence,
                      std::int32_t start);
 
+// Listings come with CR LF or LF line ends, even mixed, as editors write
+// them; a lone CR ends a line too. Whether a character is part of a line end.
+bool isListingLineEnd(QChar c);
+
+// The 0-based index where the line holding the 0-based `position` ends: its
+// first CR or LF at or after `position`, or the size of the text when the
+// last line has no line end.
+int listingLineEnd(const QString& text, int position);
+
 // Writes one header word behind the `occurrence`-th match of `tag` in the
 // listing: the characters of `raw` at the 1-based positions `hiPos` and `loPos`
 // give the high and the low byte, and `tag` followed by the word in decimal
-// replaces `selLen` characters from the match on, in red, but never the line
-// end. Any failure (a position outside `raw`, `tag` empty or not found, the
-// box refusing the selection) shows "Parameter not found:" with the tag, sets
-// ParamNotFound and leaves the listing unchanged.
+// replaces, in red, the match and the old value after it: whatever follows
+// the tag on its line, but for blanks before the line end. The line end and
+// every other line stay as they were, whatever the lengths of the tag and of
+// the old value. Any failure (a position outside `raw`, `tag` empty or not
+// found, the box refusing the selection) shows "Parameter not found:" with the
+// tag, sets ParamNotFound and leaves the listing unchanged.
 void SetParamInListing(const QString& tag, const QString& raw, int hiPos, int loPos,
-                       std::int16_t occurrence, int selLen, platform::ListingEditor& listingBox);
+                       std::int16_t occurrence, platform::ListingEditor& listingBox);

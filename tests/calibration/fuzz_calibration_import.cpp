@@ -1,8 +1,8 @@
 // The calibration import over any listing and any calibration read: the plan
 // either refuses with a RuntimeError or its replacements, applied in order,
-// each replace one record from its ",name," up to the record's CR LF, the
-// carets land on a record's leading comma, and a name reported missing is
-// indeed missing. On the MERIDALLO path the import writes records it finds
+// each replace one record from its ",name," up to the record's line end (CR
+// LF or LF), the carets land on a record's leading comma, and a name reported
+// missing is indeed missing. On the MERIDALLO path the import writes records it finds
 // again: importing into its own result changes nothing.
 //
 // Input: one flags byte (bit 0: MERIDALLO path, bit 1: model "MX40"), the
@@ -10,6 +10,7 @@
 #include "CalibrationImport.h"
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "ListingText.h"
 #include "ModuleValues.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
@@ -29,9 +30,9 @@ QString applied(QString text, const ImportPlan& plan, const ModuleValues& values
     int found = 0;
     for (const Replacement& r : plan.replacements) {
         require(r.start >= 0 && r.length >= 0 && r.start + r.length <= text.size());
-        require(text.mid(r.start + r.length, 2) == QStringLiteral("\r\n"));
+        require(r.start + r.length < text.size() && isListingLineEnd(text[r.start + r.length]));
         const QString old = text.mid(r.start, r.length);
-        require(!old.contains(QStringLiteral("\r\n")));
+        require(std::none_of(old.begin(), old.end(), isListingLineEnd));
         // Names are taken in order; the replacement names the record it found.
         while (found < ModuleValues::CalibSize &&
                !old.startsWith(u',' + values.CalibNames[found] + u','))

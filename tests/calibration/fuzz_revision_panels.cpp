@@ -3,9 +3,9 @@
 // the panels as designed, or fills every box of the layout with its field's
 // characters and marks exactly the update boxes that differ. The update boxes
 // are then written back into the listing as header words; where every tag's
-// words stand in well-formed records (",TAG," then at most five digits and
-// CR LF) and, in the keyed layout, every word has a tag of its own, reading
-// the written listing gives back the update texts.
+// words stand in well-formed records (",TAG," then at most five digits and a
+// line end, CR LF or LF) and, in the keyed layout, every word has a tag of
+// its own, reading the written listing gives back the update texts.
 //
 // Input: one flags byte (bits 0-1: customer "6472", "1349", "6472", "3030";
 // bits 2-3: model "415 / 627", "MX40", "700", "415 / 627"), the header tags
@@ -95,10 +95,10 @@ void checkReading(const PanelReading& r, const Layout& layout) {
 }
 
 // Every occurrence of the key in any letter case, as the reading counts them,
-// stands in a record ",TAG," digits CR LF that the write-back's span covers.
-bool wellFormed(const QString& listing, const QString& tag, int span) {
+// stands in a record ",TAG," digits and a line end.
+bool wellFormed(const QString& listing, const QString& tag) {
     if (tag.size() < 3 || !tag.startsWith(u',') || !tag.endsWith(u',') ||
-        tag.mid(1, tag.size() - 2).contains(u',') || tag.size() + 5 > span)
+        tag.mid(1, tag.size() - 2).contains(u','))
         return false;
     const QString key = tag.mid(1);
     for (qsizetype at = listing.indexOf(key, 0, Qt::CaseInsensitive); at >= 0;
@@ -109,7 +109,8 @@ bool wellFormed(const QString& listing, const QString& tag, int span) {
         while (end < listing.size() && listing[end].isDigit() && listing[end].unicode() < 128)
             ++end;
         const qsizetype digits = end - at - key.size();
-        if (digits < 1 || digits > 5 || listing.mid(end, 2) != QStringLiteral("\r\n"))
+        if (digits < 1 || digits > 5 || end == listing.size() ||
+            (listing[end] != u'\r' && listing[end] != u'\n'))
             return false;
     }
     return true;
@@ -172,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const LayoutField& field : layout.fields) {
         for (int place = 1; place <= field.words; ++place) {
             const QString& tag = values.SectionLines[keyIndex(layout, field, place)];
-            checkable = checkable && wellFormed(listing, tag, field.span);
+            checkable = checkable && wellFormed(listing, tag);
             used << tag.toLower();
         }
     }
@@ -184,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PanelReading back = readRevisionPanels(editor.text(), values);
         require(!checkable || back.current == expectedBack(r, layout));
     } catch (const platform::RuntimeError&) {
-        // A record longer than the span keeps its tail behind the new word,
-        // which may then read as no number.
+        // A word written where no well-formed record stands may read as no
+        // number.
         require(!checkable);
     }
     return 0;

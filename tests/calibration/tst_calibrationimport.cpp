@@ -169,6 +169,23 @@ void TestCalibrationImport::plan_data() {
     QTest::newRow("no record replaced: carets at the start")
         << customers::Kalden << "" << QStringList{"="} << Listing << Listing << "-" << 0;
     QTest::newRow("nothing read") << m << "" << QStringList{} << Listing << Listing << "-" << 0;
+    // Each record ends at its own line end, which stays; the records after
+    // it are untouched.
+    QTest::newRow("LF line ends") << customers::Kalden << ""
+                                  << QStringList{"VREF=40000", "OFFSET=3"}
+                                  << "1024\n2,VREF,100\n2,GAIN,5\n4,OFFSET,0\n"
+                                  << "1024\n2, VREF,40000\n2,GAIN,5\n4, OFFSET,3\n"
+                                  << "-" << 6;
+    QTest::newRow("LF record before CR LF records")
+        << customers::Kalden << "" << QStringList{"VREF=40000", "OFFSET=3"}
+        << "1024\r\n2,VREF,100\n2,GAIN,5\r\n4,OFFSET,0\r\n"
+        << "1024\r\n2, VREF,40000\n2,GAIN,5\r\n4, OFFSET,3\r\n"
+        << "-" << 7;
+    QTest::newRow("CR LF record before LF records")
+        << m << "" << QStringList{"VREF=40000", "GAIN=7"}
+        << "1024\n2,VREF,100\r\n2,GAIN,5\n4,OFFSET,0\n"
+        << "1024\n2,VREF,-25536\r\n2,GAIN,7\n4,OFFSET,0\n"
+        << "-" << 6;
 }
 
 void TestCalibrationImport::plan() {
@@ -202,6 +219,9 @@ void TestCalibrationImport::planFailures_data() {
     QTest::newRow("last record without line end") << customers::Kalden << ""
                                                   << "0\r\n2,GAIN,5"
                                                   << "7";
+    QTest::newRow("last record without line end after LF records") << customers::Kalden << ""
+                                                                   << "0\n2,VREF,1\n2,GAIN,5"
+                                                                   << "7";
 }
 
 void TestCalibrationImport::planFailures() {

@@ -219,6 +219,9 @@ void TestRevisionPanels::wordCharacters_data() {
     QTest::newRow("two blanks before the line end") << "8224\r"
                                                     << "  ";
     QTest::newRow("short value then the next record") << "65\r\n2" << chars({QChar(0), 'A'});
+    QTest::newRow("four digits then LF") << "8224\n"
+                                         << "  ";
+    QTest::newRow("short value then LF and the next record") << "65\n2," << chars({QChar(0), 'A'});
     QTest::newRow("high codes") << "51265" << chars({QChar(200), 'A'});
     QTest::newRow("blank before the digits") << " 2748" << chars({QChar(10), QChar(188)});
     QTest::newRow("process and boundary") << "13105"

@@ -39,6 +39,42 @@ QString keyedOrder(const QString& c) {
     return c.mid(34, 10) + c.first(10) + c.mid(10, 24) + c.mid(44, 20);
 }
 
+// The header word of characters 2w and 2w + 1, in decimal.
+QString word(const QString& c, int w) {
+    return QString::number(c[2 * w].unicode() * 256 + c[2 * w + 1].unicode());
+}
+
+// A listing of an address line, a record, one header-word record per value
+// behind `tag`, and two records; line i ends with ends[i % ends.size()].
+QString listingOf(const QString& tag, const QStringList& values, const QStringList& ends) {
+    QStringList lines{"&H0400", "2,VREF,100"};
+    for (const QString& value : values)
+        lines << "2" + tag + value;
+    lines << "2,CAL_GAIN,5"
+          << "2,LAST,0";
+    QString text;
+    for (int i = 0; i < lines.size(); ++i)
+        text += lines[i] + ends[i % ends.size()];
+    return text;
+}
+
+// `count` old values taken in turn from `old`.
+QStringList oldWords(const QStringList& old, int count) {
+    QStringList values;
+    for (int w = 0; w < count; ++w)
+        values << old[w % old.size()];
+    return values;
+}
+
+QStringList newWords(const QString& c) {
+    QStringList values;
+    for (int w = 0; 2 * w < c.size(); ++w)
+        values << word(c, w);
+    return values;
+}
+
+const QStringList OneToFiveDigits{"0", "65", "800", "8224", "16706"};
+
 } // namespace
 
 class TestWriteBackAndSave : public QObject {
@@ -49,13 +85,24 @@ private slots:
 
     void writeBack_data();
     void writeBack();
+    void writeBackReplacesOnlyItsRecord_data();
+    void writeBackReplacesOnlyItsRecord();
     void missingTag();
     void savedText_data();
     void savedText();
     void save_data();
     void save();
+    void lineEnds_data();
+    void lineEnds();
 
 private:
+    // A MERIDALLO job whose loaded listing is the file pump.txt holding
+    // `listing`, reading CAL_GAIN and the short identification.
+    void prepareJob(const QByteArray& listing, fixture::PathBox& parTxt);
+    // Revision left with Exit, the window's OK pressed, the save question
+    // answered.
+    void scriptWindows(QStringList& modals, const QString& answer);
+
     std::optional<TestEnvironment> m_env;
 };
 
@@ -109,6 +156,45 @@ void TestWriteBackAndSave::writeBack() {
     QCOMPARE(mv().ParamNotFound, std::uint8_t(0));
 }
 
+// The full layout's 46 words behind tags of 9 and 10 characters, over old
+// values of any length, in listings with any line ends: each word's record
+// gets the tag and the new value and keeps its line end; every other
+// character stays.
+void TestWriteBackAndSave::writeBackReplacesOnlyItsRecord_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QStringList>("old");
+    QTest::addColumn<QStringList>("ends");
+    const QString tag9 = ",ID_WORD,";
+    const QString tag10 = ",ID_WORDS,";
+    const QStringList crlf{"\r\n"}, lf{"\n"}, mixed{"\n", "\r\n", "\r\n"};
+    QTest::newRow("9-character tag, five digits, CR LF") << tag9 << QStringList{"16706"} << crlf;
+    QTest::newRow("9-character tag, four digits, CR LF") << tag9 << QStringList{"8224"} << crlf;
+    QTest::newRow("9-character tag, one to five digits, CR LF") << tag9 << OneToFiveDigits << crlf;
+    QTest::newRow("9-character tag, one to five digits, LF") << tag9 << OneToFiveDigits << lf;
+    QTest::newRow("9-character tag, one to five digits, mixed") << tag9 << OneToFiveDigits << mixed;
+    QTest::newRow("10-character tag, five digits, CR LF") << tag10 << QStringList{"16706"} << crlf;
+    QTest::newRow("10-character tag, four digits, CR LF") << tag10 << QStringList{"8224"} << crlf;
+    QTest::newRow("10-character tag, one to five digits, CR LF")
+        << tag10 << OneToFiveDigits << crlf;
+    QTest::newRow("10-character tag, five digits, LF") << tag10 << QStringList{"16706"} << lf;
+    QTest::newRow("10-character tag, one to five digits, mixed")
+        << tag10 << OneToFiveDigits << mixed;
+}
+
+void TestWriteBackAndSave::writeBackReplacesOnlyItsRecord() {
+    QFETCH(QString, tag);
+    QFETCH(QStringList, old);
+    QFETCH(QStringList, ends);
+    mv().CurrentCustomer = customers::Kalden;
+    mv().DeviceModel = "Pump 700";
+    fixture::setSectionLines(mv(), QStringList(11, tag));
+    platform::ListingBox listing;
+    listing.setText(listingOf(tag, oldWords(old, 46), ends));
+
+    QVERIFY(writeIdentification(listing, updateTexts(New92)));
+    QCOMPARE(listing.text(), listingOf(tag, newWords(New92), ends));
+}
+
 // One tag missing: its message, the other words still written.
 void TestWriteBackAndSave::missingTag() {
     mv().CurrentCustomer = customers::Kalden;
@@ -132,14 +218,51 @@ void TestWriteBackAndSave::missingTag() {
 
 void TestWriteBackAndSave::savedText_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("one CR LF") << "0\r\n2,A,1\r\n";
-    QTest::newRow("no line end") << "0\r\n2,A,1";
-    QTest::newRow("empty lines at the end") << "0\r\n2,A,1\r\n\r\n";
+    QTest::addColumn<QString>("saved");
+    const QString crlf = "0\r\n2,A,1\r\n";
+    QTest::newRow("one CR LF") << crlf << crlf;
+    QTest::newRow("no line end") << "0\r\n2,A,1" << crlf;
+    QTest::newRow("empty lines at the end") << "0\r\n2,A,1\r\n\r\n" << crlf;
+    QTest::newRow("a lone CR at the end") << "0\r\n2,A,1\r" << crlf;
+    QTest::newRow("one LF") << "0\n2,A,1\n"
+                            << "0\n2,A,1\n";
+    QTest::newRow("empty LF lines at the end") << "0\n2,A,1\n\n\n"
+                                               << "0\n2,A,1\n";
+    QTest::newRow("LF last line after CR LF lines") << "0\r\n2,A,1\n"
+                                                    << "0\r\n2,A,1\n";
+    QTest::newRow("CR LF last line after LF lines") << "0\n2,A,1\r\n\n"
+                                                    << "0\n2,A,1\r\n";
 }
 
 void TestWriteBackAndSave::savedText() {
     QFETCH(QString, text);
-    QCOMPARE(savedListingText(text), QStringLiteral("0\r\n2,A,1\r\n"));
+    QFETCH(QString, saved);
+    QCOMPARE(savedListingText(text), saved);
+}
+
+void TestWriteBackAndSave::prepareJob(const QByteArray& listing, fixture::PathBox& parTxt) {
+    ModuleValues& v = mv();
+    v.CurrentCustomer = customers::Meridallo;
+    fixture::setSectionLines(v, QStringList(3, fixture::SharedTag));
+    fixture::setCalibration(v, {"CAL_GAIN=40000"});
+    v.RevisionData.RevPartNumber = "PART-00002";
+    v.RevisionData.RevSerialNumber = "A123";
+    v.RevisionData.RevModifLevel = "HW4";
+    v.ParameterFile = m_env->writeProgramFile("pump.txt", listing);
+    parTxt.text = v.ParameterFile;
+}
+
+void TestWriteBackAndSave::scriptWindows(QStringList& modals, const QString& answer) {
+    m_env->dialogs.onModal([&modals](QDialog& d) {
+        modals << d.objectName();
+        if (d.objectName() == "Revision")
+            return int(QDialog::Rejected); // Exit
+        d.show();
+        QTest::mouseClick(d.findChild<QToolButton*>("cmdOK"), Qt::LeftButton);
+        return d.result();
+    });
+    m_env->dialogs.expectMsg("Save the file pump_A123.txt before programming?",
+                             answer == "Yes" ? platform::MsgResult::Yes : platform::MsgResult::No);
 }
 
 void TestWriteBackAndSave::save_data() {
@@ -173,16 +296,8 @@ void TestWriteBackAndSave::save() {
     QFETCH(CalibrationOutcome, outcome);
 
     ModuleValues& v = mv();
-    v.CurrentCustomer = customers::Meridallo;
-    fixture::setSectionLines(v, QStringList(3, fixture::SharedTag));
-    fixture::setCalibration(v, {"CAL_GAIN=40000"});
-    v.RevisionData.RevPartNumber = "PART-00002";
-    v.RevisionData.RevSerialNumber = "A123";
-    v.RevisionData.RevModifLevel = "HW4";
-    const QString loaded = Head + fixture::headerWords(Old92.first(30)) + Tail;
-    v.ParameterFile = m_env->writeProgramFile("pump.txt", loaded.toLatin1());
     fixture::PathBox parTxt;
-    parTxt.text = v.ParameterFile;
+    prepareJob((Head + fixture::headerWords(Old92.first(30)) + Tail).toLatin1(), parTxt);
     const QString chosenPath = chosen.isEmpty() ? QString() : m_env->programFolder() + "/" + chosen;
     if (existing)
         m_env->writeProgramFile(chosen, "old contents");
@@ -190,16 +305,7 @@ void TestWriteBackAndSave::save() {
         platform::saveSetting("Settings", "ProgramFolder", m_env->programFolder() + "/gone");
 
     QStringList modals;
-    m_env->dialogs.onModal([&](QDialog& d) {
-        modals << d.objectName();
-        if (d.objectName() == "Revision")
-            return int(QDialog::Rejected); // Exit
-        d.show();
-        QTest::mouseClick(d.findChild<QToolButton*>("cmdOK"), Qt::LeftButton);
-        return d.result();
-    });
-    m_env->dialogs.expectMsg("Save the file pump_A123.txt before programming?",
-                             answer == "Yes" ? platform::MsgResult::Yes : platform::MsgResult::No);
+    scriptWindows(modals, answer);
     if (answer == "Yes")
         m_env->dialogs.expectSaveFile(chosenPath);
     const bool failsToWrite = chosen.startsWith("gone/") || folderMissing;
@@ -230,6 +336,38 @@ void TestWriteBackAndSave::save() {
     if (failsToWrite)
         QVERIFY(m_env->dialogs.shownTexts().last().startsWith(
             "The parameters file could not be saved: "));
+}
+
+// The whole update over a listing file with CR LF, LF or mixed line ends:
+// the import reads it, each replaced record keeps its own line end, and
+// update.txt holds every other byte as loaded.
+void TestWriteBackAndSave::lineEnds_data() {
+    QTest::addColumn<QStringList>("ends");
+    QTest::newRow("CR LF") << QStringList{"\r\n"};
+    QTest::newRow("LF") << QStringList{"\n"};
+    // Line 17 is CAL_GAIN's record, the last line LAST's.
+    QTest::newRow("mixed, the calibration record ending with LF") << QStringList{"\r\n", "\n"};
+    QTest::newRow("mixed, the last line ending with LF") << QStringList{"\n", "\r\n"};
+    QTest::newRow("mixed, words ending with LF") << QStringList{"\r\n", "\r\n", "\n", "\n"};
+}
+
+void TestWriteBackAndSave::lineEnds() {
+    QFETCH(QStringList, ends);
+    const QString tag = fixture::SharedTag;
+    const QString loaded = listingOf(tag, oldWords({"8224"}, 15), ends);
+    fixture::PathBox parTxt;
+    prepareJob(loaded.toLatin1(), parTxt);
+    QStringList modals;
+    scriptWindows(modals, "No");
+
+    QCOMPARE(showCalibration(parTxt, nullptr), CalibrationOutcome::Saved);
+    QVERIFY(m_env->dialogs.scriptDone());
+    QString expected =
+        listingOf(tag, newWords(QString("PART-00002") + "A123      " + "HW4       "), ends);
+    expected.replace(",CAL_GAIN,5", ",CAL_GAIN,-25536");
+    QFile file(m_env->programFolder() + "/update.txt");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected.toLatin1());
 }
 
 QTEST_MAIN(TestWriteBackAndSave)

@@ -116,78 +116,99 @@ void TestListingText::setParamInListing_data() {
     QTest::addColumn<int>("hiPos");
     QTest::addColumn<int>("loPos");
     QTest::addColumn<int>("occurrence");
-    QTest::addColumn<int>("selLen");
     QTest::addColumn<QString>("expected"); // empty: a failure, the listing unchanged
     QTest::addColumn<QString>("red");
 
     QTest::newRow("tag found") << Listing << "HDR0,"
-                               << "AB" << 1 << 2 << 1 << 10
+                               << "AB" << 1 << 2 << 1
                                << "1000\r\n2,HDR0,16706\r\n2,HDR1,00000\r\n2,HDR0,12345\r\n"
                                << "8+10";
     QTest::newRow("low byte before high byte")
         << Listing << "HDR1,"
-        << "AB" << 2 << 1 << 1 << 10 << "1000\r\n2,HDR0,08224\r\n2,HDR1,16961\r\n2,HDR0,12345\r\n"
+        << "AB" << 2 << 1 << 1 << "1000\r\n2,HDR0,08224\r\n2,HDR1,16961\r\n2,HDR0,12345\r\n"
         << "22+10";
     QTest::newRow("codes 128 and above")
-        << Listing << "HDR1," << QStringLiteral("\u00C8A") << 1 << 2 << 1 << 10
+        << Listing << "HDR1," << QStringLiteral("\u00C8A") << 1 << 2 << 1
         << "1000\r\n2,HDR0,08224\r\n2,HDR1,51265\r\n2,HDR0,"
            "12345\r\n"
         << "22+10";
     QTest::newRow("highest word") << Listing << "HDR1," << QStringLiteral("\u00FF\u00FF") << 1 << 2
-                                  << 1 << 10
-                                  << "1000\r\n2,HDR0,08224\r\n2,HDR1,65535\r\n2,HDR0,12345\r\n"
+                                  << 1 << "1000\r\n2,HDR0,08224\r\n2,HDR1,65535\r\n2,HDR0,12345\r\n"
                                   << "22+10";
     QTest::newRow("tag in other case, written as given")
         << Listing << "hdr1,"
-        << "AB" << 1 << 2 << 1 << 10 << "1000\r\n2,HDR0,08224\r\n2,hdr1,16706\r\n2,HDR0,12345\r\n"
+        << "AB" << 1 << 2 << 1 << "1000\r\n2,HDR0,08224\r\n2,hdr1,16706\r\n2,HDR0,12345\r\n"
         << "22+10";
     QTest::newRow("second occurrence")
         << Listing << "HDR0,"
-        << "AB" << 1 << 2 << 2 << 10 << "1000\r\n2,HDR0,08224\r\n2,HDR1,00000\r\n2,HDR0,16706\r\n"
+        << "AB" << 1 << 2 << 2 << "1000\r\n2,HDR0,08224\r\n2,HDR1,00000\r\n2,HDR0,16706\r\n"
         << "36+10";
     QTest::newRow("occurrence past the count lands on an earlier one")
         << Listing << "HDR0,"
-        << "AB" << 1 << 2 << 4 << 10 << "1000\r\n2,HDR0,16706\r\n2,HDR1,00000\r\n2,HDR0,12345\r\n"
+        << "AB" << 1 << 2 << 4 << "1000\r\n2,HDR0,16706\r\n2,HDR1,00000\r\n2,HDR0,12345\r\n"
         << "8+10";
-    QTest::newRow("over-long span keeps the line end")
-        << "1000\r\n2,HDR0,8224\r\n2,HDR1,0\r\n"
+    // The tag and the whole old value are replaced, whatever their lengths;
+    // the line end and the other records stay.
+    const QString Tail = QStringLiteral("2,HDR1,0\r\n");
+    const QList<std::pair<const char*, QString>> oldValues{
+        {"old value of one digit", "7"},
+        {"old value of four digits", "8224"},
+        {"old value of five digits", "12345"},
+        {"old value of six characters", "&H4142"},
+        {"empty old value", ""},
+        {"blank before the old value", " 8224"},
+    };
+    for (const auto& [name, old] : oldValues) {
+        for (const QString& tag : {QStringLiteral("HDR0,"), QStringLiteral("HDR10,")}) {
+            const QString row = QStringLiteral("%1, tag of %2").arg(name).arg(tag.size());
+            QTest::newRow(qPrintable(row))
+                << "1000\r\n2," + tag + old + "\r\n" + Tail << tag << "AB" << 1 << 2 << 1
+                << "1000\r\n2," + tag + "16706\r\n" + Tail
+                << QStringLiteral("8+%1").arg(tag.size() + 5);
+        }
+    }
+    QTest::newRow("blanks after the old value stay")
+        << "1000\r\n2,HDR10,12345  \r\n" + Tail << "HDR10,"
+        << "AB" << 1 << 2 << 1 << "1000\r\n2,HDR10,16706  \r\n" + Tail << "8+11";
+    QTest::newRow("LF line ends") << "1000\n2,HDR0,8224\n2,HDR1,0\n"
+                                  << "HDR0,"
+                                  << "AB" << 1 << 2 << 1 << "1000\n2,HDR0,16706\n2,HDR1,0\n"
+                                  << "7+10";
+    QTest::newRow("LF record before CR LF records")
+        << "1000\r\n2,HDR0,8224\n2,HDR1,0\r\n2,HDR2,1\r\n"
         << "HDR0,"
-        << "AB" << 1 << 2 << 1 << 10 << "1000\r\n2,HDR0,16706\r\n2,HDR1,0\r\n"
+        << "AB" << 1 << 2 << 1 << "1000\r\n2,HDR0,16706\n2,HDR1,0\r\n2,HDR2,1\r\n"
         << "8+10";
-    QTest::newRow("over-long span stops at a lone LF")
-        << "1000\n2,HDR0,8224\n2,HDR1,0\n"
+    QTest::newRow("lone CR ends the record")
+        << "1000\r2,HDR0,8224\r2,HDR1,0\r\n"
         << "HDR0,"
-        << "AB" << 1 << 2 << 1 << 10 << "1000\n2,HDR0,16706\n2,HDR1,0\n"
+        << "AB" << 1 << 2 << 1 << "1000\r2,HDR0,16706\r2,HDR1,0\r\n"
         << "7+10";
-    QTest::newRow("over-long span on the last line without a line end")
-        << "1000\r\n2,HDR0,8224"
-        << "HDR0,"
-        << "AB" << 1 << 2 << 1 << 10 << "1000\r\n2,HDR0,16706"
-        << "8+10";
+    QTest::newRow("last line without a line end") << "1000\r\n2,HDR0,8224"
+                                                  << "HDR0,"
+                                                  << "AB" << 1 << 2 << 1 << "1000\r\n2,HDR0,16706"
+                                                  << "8+10";
     QTest::newRow("last search fails") << Listing << "HDR0,"
-                                       << "AB" << 1 << 2 << 3 << 10 << ""
+                                       << "AB" << 1 << 2 << 3 << ""
                                        << "";
     QTest::newRow("tag absent") << Listing << "HDR7,"
-                                << "AB" << 1 << 2 << 1 << 10 << ""
+                                << "AB" << 1 << 2 << 1 << ""
                                 << "";
     QTest::newRow("occurrence 0") << Listing << "HDR0,"
-                                  << "AB" << 1 << 2 << 0 << 10 << ""
+                                  << "AB" << 1 << 2 << 0 << ""
                                   << "";
     QTest::newRow("hiPos beyond raw") << Listing << "HDR0,"
-                                      << "AB" << 3 << 2 << 1 << 10 << ""
+                                      << "AB" << 3 << 2 << 1 << ""
                                       << "";
     QTest::newRow("loPos beyond raw") << Listing << "HDR0,"
-                                      << "A" << 1 << 2 << 1 << 10 << ""
+                                      << "A" << 1 << 2 << 1 << ""
                                       << "";
     QTest::newRow("hiPos 0") << Listing << "HDR0,"
-                             << "AB" << 0 << 2 << 1 << 10 << ""
+                             << "AB" << 0 << 2 << 1 << ""
                              << "";
     QTest::newRow("empty tag") << Listing << ""
-                               << "AB" << 1 << 2 << 1 << 10 << ""
+                               << "AB" << 1 << 2 << 1 << ""
                                << "";
-    QTest::newRow("negative span refused") << Listing << "HDR0,"
-                                           << "AB" << 1 << 2 << 1 << -1 << ""
-                                           << "";
 }
 
 void TestListingText::setParamInListing() {
@@ -197,7 +218,6 @@ void TestListingText::setParamInListing() {
     QFETCH(int, hiPos);
     QFETCH(int, loPos);
     QFETCH(int, occurrence);
-    QFETCH(int, selLen);
     QFETCH(QString, expected);
     QFETCH(QString, red);
 
@@ -209,7 +229,7 @@ void TestListingText::setParamInListing() {
     ListingBox box;
     box.setText(listing);
 
-    SetParamInListing(tag, raw, hiPos, loPos, std::int16_t(occurrence), selLen, box);
+    SetParamInListing(tag, raw, hiPos, loPos, std::int16_t(occurrence), box);
 
     QVERIFY(env.dialogs.scriptDone());
     QCOMPARE(box.text(), fails ? listing : expected);
@@ -232,10 +252,10 @@ void TestListingText::everyFailureShowsItsOwnBoxAndFlagStays() {
     ListingBox box;
     box.setText(Listing);
 
-    SetParamInListing("HDR7,", "AB", 1, 2, 1, 10, box);
-    SetParamInListing("HDR1,", "  ", 1, 2, 1, 10, box);
+    SetParamInListing("HDR7,", "AB", 1, 2, 1, box);
+    SetParamInListing("HDR1,", "  ", 1, 2, 1, box);
     QCOMPARE(mv().ParamNotFound, std::uint8_t(1));
-    SetParamInListing("HDR8,", "AB", 1, 2, 1, 10, box);
+    SetParamInListing("HDR8,", "AB", 1, 2, 1, box);
 
     QVERIFY(env.dialogs.scriptDone());
     QCOMPARE(mv().ParamNotFound, std::uint8_t(1));
