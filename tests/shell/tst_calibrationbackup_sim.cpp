@@ -179,8 +179,10 @@ void TestCalibrationBackupSim::init() {
 
 void TestCalibrationBackupSim::cleanup() {
     m_dialog.reset();
-    QVERIFY2(m_rig->env.dialogs.scriptDone(), "a scripted message box was not shown");
+    // Gone before the check, so that a failing test leaves nothing to the next.
+    const bool scriptDone = m_rig->env.dialogs.scriptDone();
     m_rig.reset();
+    QVERIFY2(scriptDone, "a scripted message box was not shown");
 }
 
 Applications& TestCalibrationBackupSim::runOk(const QString& customer, const QString& model) {
