@@ -4,6 +4,17 @@ namespace {
 ModuleValues instance;
 }
 
-ModuleValues& mv() { return instance; }
+ModuleValues& mv() {
+    return instance;
+}
 
-void resetModuleValues() { instance = ModuleValues(); }
+void resetModuleValues() {
+    instance = ModuleValues();
+}
+
+void forgetCalibrationBackup() {
+    instance.RevisionData = RevisionRecord();
+    instance.CalibNames.fill(QString());
+    instance.CalibValues.fill(QString());
+    instance.CalibLast = -1;
+}

@@ -85,3 +85,9 @@ ModuleValues& mv();
 
 // Puts every value back to its start state (tests begin from here).
 void resetModuleValues();
+
+// Forgets what a calibration backup read from a controller (its
+// identification, the calibration values and names); CalibLast becomes -1.
+// A device job starts with this, so that nothing of an earlier controller
+// reaches the next one.
+void forgetCalibrationBackup();

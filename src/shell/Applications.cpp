@@ -40,9 +40,10 @@ constexpr int LogoTop = 2760;
 
 const QString ErrorTitle = QStringLiteral("Error");
 
-void fileNotFound(const QString& path) {
+// `cause`: why a file that is there cannot be used, beneath the box.
+void fileNotFound(const QString& path, const QString& cause = QString()) {
     platform::MsgBox(QStringLiteral("File: ") + path + QStringLiteral(" not found"),
-                     platform::MsgStyle::OkOnly, ErrorTitle);
+                     platform::MsgStyle::OkOnly, ErrorTitle, cause);
 }
 
 QComboBox* makeList(QWidget* parent, const QString& name, int top) {
@@ -176,11 +177,19 @@ void Applications::runBackup(int chosen) {
     storeDeviceLookup(lookupDevice(RichTextBox1->text(), m_entries[chosen]));
 
     const QString path = platform::programFilePath(mv().WindowListFile);
-    if (!QFileInfo(path).isFile())
+    const QFileInfo listFile(path);
+    if (!listFile.exists() && !listFile.isSymLink())
         return fileNotFound(path);
+    QList<WindowRecord> records;
+    try {
+        records = readWindowListFile(path);
+    } catch (const WindowListError& e) {
+        // Read in part, a list would back up less than it names, or write
+        // windows nobody listed: nothing is sent.
+        return fileNotFound(path, e.cause());
+    }
     // Emptied first: a second OK after a port failure must not list every
     // window twice.
-    const QList<WindowRecord> records = readWindowListFile(path);
     fillLists(records);
     if (namedRecordCount(records) > ModuleValues::CalibSize) {
         platform::MsgBox(QStringLiteral("File: %1 lists %2 windows to read; at most %3 can be "
@@ -192,14 +201,12 @@ void Applications::runBackup(int chosen) {
         return;
     }
 
-    if (!askBackupCalibration()) {
+    // An empty list still reads the controller's identification: the
+    // operator asked for this controller to be read.
+    if (!askBackupCalibration())
         mv().BackupState = backupstate::Declined;
-    } else if (records.isEmpty()) {
-        mv().CalibLast = -1;
-        mv().BackupState = backupstate::Done;
-    } else if (!backUpCalibration()) {
+    else if (!backUpCalibration())
         return;
-    }
 
     if (mv().CurrentCustomer == customers::Kalden) {
         try {

@@ -10,7 +10,7 @@
 #include "ShellLimits.h"
 #include "WindowProtocol.h"
 
-#include <iterator>
+#include <algorithm>
 
 using namespace shelllimits;
 
@@ -55,9 +55,9 @@ const IdentificationWindow Revisions[] = {
     {406, &R::RevProgramListing, false}, {407, &R::RevParamListing, false},
 };
 
-void readingIncomplete() {
+void readingIncomplete(const QString& cause = QString()) {
     platform::MsgBox(QStringLiteral("Calibration reading incomplete."),
-                     platform::MsgStyle::Critical);
+                     platform::MsgStyle::Critical, QString(), cause);
 }
 
 void emptyValue(const QString& name) {
@@ -143,13 +143,31 @@ bool CalibrationReader::readIdentification() {
            (!kalden || !processData || read(KaldenProcess)) && read(Revisions);
 }
 
+void CalibrationReader::writeRecord(const WindowRecord& record) {
+    WriteWindow(m_port, numbers::CInt(record.win.mid(1)), record.param.chopped(1), Quiet);
+}
+
 void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
     const bool meridallo = mv().CurrentCustomer == customers::Meridallo;
     // This reading overwrites the values a complete one left: until it is
     // complete itself, nothing vouches for them.
     mv().BackupState = backupstate::Undecided;
+    mv().CalibLast = static_cast<std::int16_t>(readRecordCount(records) - 1);
+    qsizetype next = 0;  // the record the reading is at
+    bool opened = false; // a write of the list has gone out
+    // A reading that stops still undoes what the list's opening writes set:
+    // the writes after its last read record go out before the stop is told.
+    const auto stop = [&](const std::function<void()>& tell) {
+        if (opened) {
+            qsizetype closing = records.size();
+            while (closing > 0 && isWriteRecord(records[closing - 1]))
+                --closing;
+            for (qsizetype i = std::max(closing, next + 1); i < records.size(); ++i)
+                writeRecord(records[i]);
+        }
+        tell();
+    };
     try {
-        mv().CalibLast = static_cast<std::int16_t>(readRecordCount(records) - 1);
         if (meridallo) {
             productcodes::writeCode(m_port, 502, ProductCode::UnlockCode, Loud);
             productcodes::writeCode(m_port, 949, ProductCode::Window949Code, Loud);
@@ -157,23 +175,19 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
         }
 
         std::size_t k = 0;
-        for (const WindowRecord& r : records) {
+        for (; next < records.size(); ++next) {
+            const WindowRecord& r = records[next];
             if (isWriteRecord(r)) {
-                const std::int16_t window = numbers::CInt(r.win.mid(1));
-                if (r.param.isEmpty())
-                    return; // no value to write: the list is broken here
-                WriteWindow(m_port, window, r.param.chopped(1), Quiet);
+                writeRecord(r);
+                opened = true;
                 continue;
             }
-            const std::int16_t window = numbers::CInt(r.win);
-            if (k == mv().CalibValues.size())
-                return;
             QString text;
-            if (ReadWindow(m_port, window, text, Quiet) != DataReply)
-                return readingIncomplete();
+            if (ReadWindow(m_port, numbers::CInt(r.win), text, Quiet) != DataReply)
+                return stop([] { readingIncomplete(); });
             if (text.isEmpty())
-                return emptyValue(r.param);
-            mv().CalibValues[k++] = text;
+                return stop([&r] { emptyValue(r.param); });
+            mv().CalibValues.at(k++) = text;
         }
 
         if (meridallo) {
@@ -184,11 +198,12 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
             return readingIncomplete();
         mv().BackupState = backupstate::Done;
     } catch (const platform::RuntimeError& e) {
-        // A list the reading cannot follow ends it without a message; a port
-        // that is gone is the dialog's port failure.
+        // A port that is gone is the dialog's port failure: no line is there
+        // to take the closing writes.
         if (e.kind() == platform::ErrorKind::DeviceIO ||
             e.kind() == platform::ErrorKind::PortNotOpen)
             throw;
+        stop([&e] { readingIncomplete(e.message()); });
     }
 }
 

@@ -45,11 +45,12 @@ public:
     // False after ProbeCount probes without a data reply.
     bool connect();
 
-    // Writes and reads the listed windows in file order, then the
-    // identification and revision windows. BackupState is Undecided from the
-    // start and becomes Done only when every read gave its text, so an
-    // earlier complete reading never vouches for this one. Throws only when
-    // the port is lost.
+    // Writes and reads the listed windows of a checked list in file order,
+    // then the identification and revision windows. BackupState is Undecided
+    // from the start and becomes Done only when every read gave its text, so
+    // an earlier complete reading never vouches for this one. A reading that
+    // stops after a write of the list still makes the list's closing writes,
+    // then tells the stop. Throws only when the port is lost.
     void readCalibration(const QList<WindowRecord>& records);
 
     // The KALDEN edition's closing steps: finds the controller at 9600 or,
@@ -67,6 +68,7 @@ private:
     // Closes the port and reopens it at the other speed.
     void switchSpeed();
     bool readIdentification();
+    void writeRecord(const WindowRecord& record);
 
     platform::CommPort& m_port;
     BackupDisplay& m_display;

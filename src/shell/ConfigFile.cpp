@@ -9,7 +9,12 @@ namespace shell {
 
 namespace {
 
-const QString LineEnd = QStringLiteral("\r\n");
+// Lines end with LF or CR LF alike: the text is read with CR LF made LF.
+const QString LineEnd = QStringLiteral("\n");
+
+QString withLfLineEnds(QString text) {
+    return text.replace(QStringLiteral("\r\n"), LineEnd);
+}
 
 [[noreturn]] void fail(const QString& problem) {
     throw ConfigError(problem);
@@ -80,7 +85,8 @@ QString customerCodeOfName(const QString& name) {
     return name;
 }
 
-CustomerSection readCustomerSection(const QString& text, const QString& customer) {
+CustomerSection readCustomerSection(const QString& fileText, const QString& customer) {
+    const QString text = withLfLineEnds(fileText);
     const int n = countAfter(text, QStringLiteral("[CUSTOMER]"), 1);
     const int h = countAfter(text, QStringLiteral("[HEADER]"), 0);
 
@@ -94,7 +100,7 @@ CustomerSection readCustomerSection(const QString& text, const QString& customer
         const qsizetype end = text.indexOf(LineEnd, p);
         if (end < 0)
             fail(QStringLiteral("device entry %1 of the customer's section does not end with a "
-                                "line end (CR LF)")
+                                "line end")
                      .arg(j));
         const QString line = text.mid(p, end - p);
         const qsizetype first = line.indexOf(QLatin1Char(','));
@@ -123,7 +129,8 @@ CustomerSection readCustomerSection(const QString& text, const QString& customer
     return section;
 }
 
-DeviceLookup lookupDevice(const QString& text, const DeviceEntry& entry) {
+DeviceLookup lookupDevice(const QString& fileText, const DeviceEntry& entry) {
+    const QString text = withLfLineEnds(fileText);
     DeviceLookup found;
     found.deviceModel = entry.label;
 

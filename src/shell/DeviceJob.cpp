@@ -33,6 +33,7 @@ void DeviceJob::run() {
 
 void DeviceJob::runSteps() {
     mv().BackupState = backupstate::Undecided;
+    forgetCalibrationBackup();
     m_windows.showCustomers(m_mainForm);
     if (mv().BackupState == backupstate::Undecided)
         return endJobAtMainForm(m_mainForm);

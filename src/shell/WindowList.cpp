@@ -1,79 +1,180 @@
 #include "WindowList.h"
 
+#include "LinkLimits.h"
 #include "ModuleValues.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace shell {
 
 namespace {
 
+constexpr int MaxWindow = std::numeric_limits<std::int16_t>::max();
+// A request frame holds its window digits, four characters of framing and
+// the data.
+constexpr int FramingChars = 4;
+
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
-bool isLineEnd(QChar c) {
-    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+
+bool isBlankLine(const QString& line) {
+    return std::all_of(line.begin(), line.end(), isBlank);
 }
 
-// Steps over the comma or line end at `i` (CR LF counts as one line end).
-qsizetype skipTerminator(const QString& text, qsizetype i) {
-    if (i >= text.size())
-        return i;
-    if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-        return i + 2;
-    return i + 1;
+// The lines of the text; CR LF, LF and CR each end one. Text after the last
+// line end is a line of its own.
+QStringList linesOf(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
 }
 
-qsizetype terminatorFrom(const QString& text, qsizetype i) {
-    while (i < text.size() && text[i] != QLatin1Char(',') && !isLineEnd(text[i]))
-        ++i;
-    return i;
-}
-
-QStringList fieldsOf(const QString& text) {
+// The fields of one line. `unclosed` tells that a quote runs to the line's end.
+QStringList fieldsOf(const QString& line, bool& unclosed) {
     QStringList fields;
+    unclosed = false;
     qsizetype i = 0;
     for (;;) {
-        while (i < text.size() && isBlank(text[i]))
+        while (i < line.size() && isBlank(line[i]))
             ++i;
-        if (i == text.size())
+        if (i == line.size())
             return fields;
-        if (text[i] == QLatin1Char('"')) {
-            const qsizetype close = text.indexOf(QLatin1Char('"'), i + 1);
-            if (close < 0) {
-                fields << text.mid(i + 1);
-                return fields;
-            }
-            fields << text.mid(i + 1, close - i - 1);
+        qsizetype comma = 0;
+        if (line[i] == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+            unclosed = close < 0;
+            fields << line.mid(i + 1, unclosed ? -1 : close - i - 1);
             // Whatever stands between the closing quote and the comma is dropped.
-            i = skipTerminator(text, terminatorFrom(text, close + 1));
-            continue;
+            comma = unclosed ? -1 : line.indexOf(QLatin1Char(','), close + 1);
+        } else {
+            comma = line.indexOf(QLatin1Char(','), i);
+            qsizetype last = comma < 0 ? line.size() : comma;
+            while (last > i && isBlank(line[last - 1]))
+                --last;
+            fields << line.mid(i, last - i);
         }
-        const qsizetype end = terminatorFrom(text, i);
-        qsizetype last = end;
-        while (last > i && isBlank(text[last - 1]))
-            --last;
-        fields << text.mid(i, last - i);
-        i = skipTerminator(text, end);
+        if (comma < 0)
+            return fields;
+        i = comma + 1;
     }
+}
+
+// Why a field names no window; empty when it does.
+QString windowProblem(const QString& field) {
+    const bool digits = !field.isEmpty() && std::all_of(field.begin(), field.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!digits)
+        return QStringLiteral("\"%1\" is not a window number").arg(field);
+    bool ok = false;
+    const int window = field.toInt(&ok);
+    if (!ok || window > MaxWindow)
+        return QStringLiteral("window %1 is out of range: windows are 0 to %2")
+            .arg(field)
+            .arg(MaxWindow);
+    return {};
+}
+
+QString writeProblem(const WindowRecord& r) {
+    const QString window = r.win.mid(1);
+    if (r.param.size() < 2 || !r.param.endsWith(QLatin1Char(']')))
+        return QStringLiteral("a write record is \"[window,value]\"");
+    if (const QString problem = windowProblem(window); !problem.isEmpty())
+        return problem;
+    const int digits = std::max<int>(3, int(QString::number(window.toInt()).size()));
+    const int room = linklimits::MaxFrameLength - FramingChars - digits;
+    if (r.param.size() - 1 > room)
+        return QStringLiteral("the value for window %1 has %2 characters; a request carries at "
+                              "most %3")
+            .arg(window)
+            .arg(r.param.size() - 1)
+            .arg(room);
+    return {};
+}
+
+QString recordProblem(const WindowRecord& r) {
+    if (r.win.startsWith(QLatin1Char('[')))
+        return writeProblem(r);
+    if (const QString problem = windowProblem(r.win); !problem.isEmpty())
+        return problem;
+    if (r.param.isEmpty())
+        return QStringLiteral("window %1 has no name").arg(r.win);
+    return {};
+}
+
+// Why a line holds no whole records; empty when it does. Its records are
+// appended to `records`.
+QString lineProblem(const QString& line, QList<WindowRecord>& records) {
+    if (isBlankLine(line))
+        return QStringLiteral("the line is empty");
+    bool unclosed = false;
+    const QStringList fields = fieldsOf(line, unclosed);
+    if (unclosed)
+        return QStringLiteral("a quote is not closed on the line");
+    if (fields.size() % 2 != 0)
+        return QStringLiteral("the line holds %1; a record is a window and a name")
+            .arg(fields.size() == 1 ? QStringLiteral("one field")
+                                    : QStringLiteral("%1 fields").arg(fields.size()));
+    for (qsizetype i = 0; i < fields.size(); i += 2) {
+        const WindowRecord record{fields[i], fields[i + 1]};
+        if (const QString problem = recordProblem(record); !problem.isEmpty())
+            return problem;
+        records.append(record);
+    }
+    return {};
 }
 
 } // namespace
 
-QList<WindowRecord> parseWindowList(const QByteArray& content) {
-    const QStringList fields = fieldsOf(QString::fromLatin1(content));
-    QList<WindowRecord> records;
-    for (qsizetype i = 0; i + 1 < fields.size(); i += 2)
-        records.append({fields[i], fields[i + 1]});
-    return records;
+WindowList parseWindowList(const QByteArray& content) {
+    QStringList lines = linesOf(QString::fromLatin1(content));
+    // Empty lines at the end are what editors leave; they hold nothing.
+    while (!lines.isEmpty() && isBlankLine(lines.last()))
+        lines.removeLast();
+    WindowList list;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString problem = lineProblem(lines[n], list.records);
+        if (problem.isEmpty())
+            continue;
+        list.records.clear();
+        list.badLine = int(n) + 1;
+        list.lineText = lines[n];
+        list.problem = problem;
+        break;
+    }
+    return list;
 }
 
 QList<WindowRecord> readWindowListFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return parseWindowList(file.readAll());
+    QByteArray content;
+    if (file.open(QIODevice::ReadOnly))
+        content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw WindowListError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    const WindowList list = parseWindowList(content);
+    if (list.badLine == 0)
+        return list.records;
+    QString cause =
+        QStringLiteral("%1, line %2: %3.").arg(path).arg(list.badLine).arg(list.problem);
+    if (!isBlankLine(list.lineText))
+        cause += QLatin1Char('\n') + list.lineText;
+    throw WindowListError(cause);
 }
 
 bool isWriteRecord(const WindowRecord& record) {

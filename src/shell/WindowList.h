@@ -3,17 +3,23 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <stdexcept>
 
-// Window list files: the controller windows to back up for a model, read as a
-// stream of comma-separated fields taken two at a time.
+// Window list files: the controller windows to back up for a model, as
+// comma-separated fields taken two at a time, one record per line:
 //
 //   319,PART_NUMBER         read record: window, parameter name
 //   [108,000004]            write record: "[" window, value "]"
 //   "320","PUMP, MODEL"     quotes keep commas; blanks in front are skipped
 //
-// A field ends at a comma or a line end (CR LF, CR or LF); an empty line is
-// one empty field; blanks after an unquoted field are not part of it. Records
+// A line ends with CR LF, LF or CR; a quoted field ends at its closing quote
+// or, at the latest, at its line's end. Blanks after an unquoted field are
+// not part of it; a comma at the end of a line starts no field. A line may
+// hold more than one record but no record runs on to the next line. Records
 // are kept in file order, so writes and reads interleave as listed.
+//
+// The list is checked whole before anything is sent: a list whose records
+// shift or run into each other would write and read windows nobody listed.
 namespace shell {
 
 struct WindowRecord {
@@ -21,17 +27,36 @@ struct WindowRecord {
     QString param; // second field: the parameter name, the value and "]" for a write
 };
 
-// The records of a file's bytes (single-byte text). A record cut short by the
-// end of the text is dropped.
-QList<WindowRecord> parseWindowList(const QByteArray& content);
+// What a list's bytes (single-byte text) give.
+struct WindowList {
+    QList<WindowRecord> records; // every record; only when no line is bad
+    int badLine = 0;             // the first bad line, from 1; 0 for none
+    QString lineText;            // that line as it stands
+    QString problem;             // what is wrong with it
+};
 
-// The records of the file at `path`; when reading fails part way, the
-// records read before. A missing file gives none.
+WindowList parseWindowList(const QByteArray& content);
+
+// A window list file that cannot be used; cause() says why, naming the file
+// and, for a bad line, the line.
+class WindowListError : public std::runtime_error {
+public:
+    explicit WindowListError(const QString& cause)
+        : std::runtime_error(cause.toStdString()), m_cause(cause) {}
+    QString cause() const { return m_cause; }
+
+private:
+    QString m_cause;
+};
+
+// The records of the file at `path`. Throws WindowListError when the file
+// cannot be read or a line is bad.
 QList<WindowRecord> readWindowListFile(const QString& path);
 
 // The reading takes a record as a write when its first field holds "[" at
 // any place; the names are stored for every record whose first field does
-// not begin with "[". Both agree while "[" only ever begins a first field.
+// not begin with "[". Both agree while "[" only ever begins a first field,
+// as it does in every list that passed its check.
 bool isWriteRecord(const WindowRecord& record);
 bool isNamedRecord(const WindowRecord& record);
 

@@ -1,5 +1,6 @@
-// Window list files as they may come: no crash, no hang; records written
-// back with every field quoted read back the same.
+// Window list files as they may come: no crash, no hang; a list is taken
+// whole or not at all; records written back with every field quoted read
+// back the same.
 #include "FuzzCheck.h"
 #include "ModuleValues.h"
 #include "WindowList.h"
@@ -32,14 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > MaxInput)
         return 0;
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QList<WindowRecord> records = parseWindowList(content);
+    const WindowList list = parseWindowList(content);
+    const QList<WindowRecord>& records = list.records;
     require(records.size() <= qsizetype(size / 2) + 1);
+    require(list.badLine == 0 || records.isEmpty());
 
-    if (const auto again = written(records)) {
-        const QList<WindowRecord> reread = parseWindowList(*again);
-        require(reread.size() == records.size());
+    if (const auto again = written(records); again && list.badLine == 0) {
+        const WindowList reread = parseWindowList(*again);
+        require(reread.badLine == 0 && reread.records.size() == records.size());
         for (qsizetype i = 0; i < records.size(); ++i)
-            require(reread[i].win == records[i].win && reread[i].param == records[i].param);
+            require(reread.records[i].win == records[i].win &&
+                    reread.records[i].param == records[i].param);
     }
 
     require(readRecordCount(records) <= namedRecordCount(records));

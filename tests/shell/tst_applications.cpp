@@ -201,6 +201,10 @@ void TestApplications::options_data() {
     QTest::newRow("shipped file, MERIDALLO of four possible")
         << shipped("config.cfg") << "6472" << QStringList{"Pump 700", "Splitter Box"} << 4495
         << 1560 << "3" << QStringList{"TAGS_SHORT", "TAGS_SHORT", "", ""};
+    QTest::newRow("shipped file with LF line ends")
+        << shipped("config.cfg").replace("\r\n", "\n") << "6472"
+        << QStringList{"Pump 700", "Splitter Box"} << 4495 << 1560 << "3"
+        << QStringList{"TAGS_SHORT", "TAGS_SHORT", "", ""};
 }
 
 void TestApplications::options() {
@@ -306,9 +310,6 @@ void TestApplications::okWithoutController_data() {
     QTest::newRow("backup declined")
         << "6472"
         << "Pump 700" << QByteArray() << QStringList{} << No << true << 0 << 0;
-    QTest::newRow("empty list: done without the controller")
-        << "6472"
-        << "Splitter Box" << QByteArray() << QStringList{} << Yes << true << 1 << -1;
 }
 
 void TestApplications::okWithoutController() {
@@ -369,6 +370,9 @@ void TestApplications::silentController_data() {
     const QStringList seven9600(7, "9600");
     QTest::newRow("backup read: seven probes at 9600") << "6472"
                                                        << "Pump 700" << Yes << seven9600 << 2;
+    QTest::newRow("empty list: the controller is still looked for")
+        << "6472"
+        << "Splitter Box" << Yes << seven9600 << 2;
     QTest::newRow("415 / 627: one at 38400, then seven at 9600")
         << "3030"
         << "415 / 627" << Yes << (QStringList{"38400"} + seven9600) << 2;

@@ -12,6 +12,8 @@
 #include "Settings.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -57,7 +59,7 @@ struct Rig {
         saveSetting("Codes", "Window506Code", "333333");
         sim.setFraming(ControllerSim::Framing::Both);
         sim.setWindow(0, "1");
-        for (int w : {210, 211, 212, 213, 220, 221, 230, 231})
+        for (int w : {201, 202, 203, 210, 211, 212, 213, 220, 221, 230, 231})
             sim.setWindow(w, "C" + QByteArray::number(w));
         for (int w :
              {319, 320, 321, 322, 323, 324, 325, 327, 328, 329, 335, 400, 401, 402, 404, 406, 407})
@@ -105,6 +107,37 @@ void clickOk(QWidget& dialog) {
     dialog.findChild<QToolButton*>("cmdOK")->click();
 }
 
+// Device jobs from "Device Program" on the main window of the maker's
+// edition: KALDEN in the customer dialog, then `model` in the applications
+// dialog.
+struct KaldenJobs {
+    JobSteps steps;
+    QString model;
+    QStringList modals; // the windows shown modally, in order
+    std::unique_ptr<shell::MainForm> main;
+
+    explicit KaldenJobs(ScriptedDialogs& dialogs) {
+        saveSetting("Settings", "Customer", "3030");
+        steps.customers = shell::showCustomers;
+        dialogs.onModal([this](QDialog& d) {
+            modals << d.objectName();
+            if (d.objectName() == "Customers")
+                d.findChild<QRadioButton*>("Option1")->setChecked(true);
+            else if (!choose(d, model))
+                return int(QDialog::Rejected);
+            clickOk(d);
+            return d.result();
+        });
+        main = std::make_unique<shell::MainForm>(steps);
+        main->load();
+        main->show();
+    }
+    void run(const QString& chosen) {
+        model = chosen;
+        main->findChild<QToolButton*>("CmdProg")->click();
+    }
+};
+
 } // namespace
 
 class TestCalibrationBackupSim : public QObject {
@@ -117,6 +150,8 @@ private slots:
     void meridalloOrder();
     void kaldenByModel_data();
     void kaldenByModel();
+    void listCheckedBeforeAnythingIsSent_data();
+    void listCheckedBeforeAnythingIsSent();
     void readingStopsEarly_data();
     void readingStopsEarly();
     void emptyListFile_data();
@@ -128,6 +163,7 @@ private slots:
     void lostPort_data();
     void lostPort();
     void deviceProgramToCalibrationRead();
+    void laterJobKeepsNothingOfAnEarlierController();
 
 private:
     // Opens the dialog for the customer and presses OK on the model.
@@ -143,8 +179,10 @@ void TestCalibrationBackupSim::init() {
 
 void TestCalibrationBackupSim::cleanup() {
     m_dialog.reset();
-    QVERIFY2(m_rig->env.dialogs.scriptDone(), "a scripted message box was not shown");
+    // Gone before the check, so that a failing test leaves nothing to the next.
+    const bool scriptDone = m_rig->env.dialogs.scriptDone();
     m_rig.reset();
+    QVERIFY2(scriptDone, "a scripted message box was not shown");
 }
 
 Applications& TestCalibrationBackupSim::runOk(const QString& customer, const QString& model) {
@@ -257,62 +295,180 @@ void TestCalibrationBackupSim::kaldenByModel() {
     QCOMPARE(mv().RevisionData.RevLineBench, processData ? QStringLiteral("I327") : "OLD327");
 }
 
+void TestCalibrationBackupSim::listCheckedBeforeAnythingIsSent_data() {
+    QTest::addColumn<QByteArray>("list"); // "folder", "loop": no file, that in its place
+    QTest::addColumn<QString>("cause");   // beneath the box; %1: the list's path
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a quote left open")
+        << QByteArray("[110,000001]\r\n[509,1]\r\n201,\"CAL_GAIN\r\n202,CAL_OFFSET\r\n"
+                      "203,CAL_ZERO\r\n[509,0]\r\n")
+        << "%1, line 3: a quote is not closed on the line.\n201,\"CAL_GAIN" << QStringList{};
+    QTest::newRow("a line with one field")
+        << QByteArray("[509,1]\r\n201\r\n202,CAL_OFFSET\r\n[509,0]\r\n")
+        << "%1, line 2: the line holds one field; a record is a window and a name.\n201"
+        << QStringList{};
+    QTest::newRow("a write record of the wrong form")
+        << QByteArray("[509,1\r\n201,CAL_GAIN\r\n[509,0]\r\n")
+        << "%1, line 1: a write record is \"[window,value]\".\n[509,1" << QStringList{};
+    QTest::newRow("a window number out of range")
+        << QByteArray("[509,1]\r\n70000,CAL_GAIN\r\n[509,0]\r\n")
+        << "%1, line 2: window 70000 is out of range: windows are 0 to 32767.\n70000,CAL_GAIN"
+        << QStringList{};
+    QTest::newRow("a folder in the list's place")
+        << QByteArray("folder") << "%1 cannot be read: file to open is a directory"
+        << QStringList{};
+    QTest::newRow("a link to itself in the list's place")
+        << QByteArray("loop") << "%1 cannot be read: Too many levels of symbolic links"
+        << QStringList{};
+    QTest::newRow("a good list: read whole")
+        << QByteArray("[110,000001]\r\n[509,1]\r\n201,\"CAL_GAIN\"\r\n202,CAL_OFFSET\r\n"
+                      "203,CAL_ZERO\r\n[509,0]\r\n")
+        << ""
+        << Probe + QStringList{"W110=000001", "W509=1", "R201", "R202", "R203", "W509=0"} +
+               EveryCustomer + KaldenPump + KaldenProcess + Revisions + Closing;
+}
+
+// A list that cannot be read whole is a missing list with the reason beneath
+// it: not one byte reaches the line, not even the closing steps' probe.
+void TestCalibrationBackupSim::listCheckedBeforeAnythingIsSent() {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, cause);
+    QFETCH(QStringList, expected);
+    Rig& r = *m_rig;
+    const QString path = r.env.programFolder() + "/pump700.txt";
+    if (list == "folder" || list == "loop") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(list == "folder" ? QDir(r.env.programFolder()).mkdir("pump700.txt")
+                                 : QFile::link(path, path));
+    } else {
+        r.env.writeProgramFile("pump700.txt", list);
+    }
+    if (cause.isEmpty()) {
+        r.env.dialogs.expectMsg(Question, Yes);
+        r.env.dialogs.expectMsg(BackupOk);
+    } else {
+        r.env.dialogs.expectMsg("File: " + path + " not found");
+    }
+
+    Applications& a = runOk("1349", "Pump 700");
+    QCOMPARE(r.requests(), expected);
+    QCOMPARE(a.isVisible(), !cause.isEmpty());
+    if (cause.isEmpty()) {
+        QCOMPARE(int(mv().BackupState), 1);
+        QCOMPARE(mv().CalibNames[0], QStringLiteral("CAL_GAIN"));
+        QCOMPARE(mv().CalibValues[2], QStringLiteral("C203"));
+        return;
+    }
+    QVERIFY(r.sim.transcript().isEmpty());
+    const ScriptedDialogs::Shown& box = r.env.dialogs.shown().last();
+    QCOMPARE(box.informative, cause.arg(path));
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.style, int(MsgStyle::OkOnly));
+    QCOMPARE(int(mv().BackupState), 2);
+}
+
 void TestCalibrationBackupSim::readingStopsEarly_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("list"); // null: the shipped one
     QTest::addColumn<int>("emptyWindow");
     QTest::addColumn<int>("refusedWindow");
+    QTest::addColumn<int>("address");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("lastRequest");
+    QTest::addColumn<QString>("cause"); // beneath the message
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("lastName"); // stored at CalibLast all the same
 
-    QTest::newRow("empty value") << 211 << 0 << "Invalid Calibration Data. Parameter CAL_B is empty"
-                                 << "R211";
-    QTest::newRow("listed window refused") << 0 << 211 << "Calibration reading incomplete."
-                                           << "R211";
-    QTest::newRow("revision window refused") << 0 << 400 << "Calibration reading incomplete."
-                                             << "R400";
+    const QByteArray opened = "[509,1]\r\n210,CAL_A\r\n211,CAL_B\r\n212,CAL_C\r\n[509,0]\r\n";
+    const QString incomplete = QStringLiteral("Calibration reading incomplete.");
+    QTest::newRow("empty value: the closing write, then the message")
+        << "Pump 700" << opened << 211 << 0 << 0
+        << "Invalid Calibration Data. Parameter CAL_B is empty"
+        << "" << Probe + QStringList{"W509=1", "R210", "R211", "W509=0"} << "CAL_C";
+    QTest::newRow("listed window refused: the closing write, then the message")
+        << "Pump 700" << opened << 0 << 211 << 0 << incomplete << ""
+        << Probe + QStringList{"W509=1", "R210", "R211", "W509=0"} << "CAL_C";
+    QTest::newRow("revision window refused: the list was closed before")
+        << "Pump 700" << opened << 0 << 400 << 0 << incomplete << ""
+        << Probe + QStringList{"W509=1", "R210", "R211", "R212", "W509=0"} + EveryCustomer +
+               QStringList{"R400"}
+        << "CAL_C";
+    QTest::newRow("nothing written before the stop: nothing written after it")
+        << "Pump 700" << QByteArray("210,CAL_A\r\n211,CAL_B\r\n212,CAL_C\r\n[509,0]\r\n") << 0
+        << 211 << 0 << incomplete << "" << Probe + QStringList{"R210", "R211"} << "CAL_C";
+    QTest::newRow("writes among the reads: those after the last read close the list")
+        << "Pump 700"
+        << QByteArray("[509,1]\r\n210,CAL_A\r\n[510,1]\r\n211,CAL_B\r\n[510,0]\r\n[509,0]\r\n") << 0
+        << 210 << 0 << incomplete << "" << Probe + QStringList{"W509=1", "R210", "W510=0", "W509=0"}
+        << "CAL_B";
+    QTest::newRow("an address no frame can carry: told, nothing sent")
+        << "MX40" << QByteArray() << 0 << 0 << 200 << incomplete
+        << "Device address 200 cannot be sent: the controller's address must be 0 to 127"
+        << QStringList{} << "CAL_VE_TRIM";
 }
 
 void TestCalibrationBackupSim::readingStopsEarly() {
+    QFETCH(QString, model);
+    QFETCH(QByteArray, list);
     QFETCH(int, emptyWindow);
     QFETCH(int, refusedWindow);
+    QFETCH(int, address);
     QFETCH(QString, message);
-    QFETCH(QString, lastRequest);
+    QFETCH(QString, cause);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, lastName);
     Rig& r = *m_rig;
     if (emptyWindow)
         r.sim.setWindow(emptyWindow, "");
     if (refusedWindow)
         r.sim.setRefusal(refusedWindow, '5');
-    r.env.writeProgramFile("pump700.txt", "210,CAL_A\r\n211,CAL_B\r\n212,CAL_C\r\n");
+    mv().DeviceAddress = std::int16_t(address);
+    if (!list.isNull())
+        r.env.writeProgramFile("pump700.txt", list);
     r.env.dialogs.expectMsg(Question, Yes);
     r.env.dialogs.expectMsg(message);
 
-    Applications& a = runOk("6472", "Pump 700");
+    Applications& a = runOk("3030", model);
     QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
-    QCOMPARE(r.requests().last(), lastRequest);
+    QCOMPARE(r.env.dialogs.shown().last().informative, cause);
+    QCOMPARE(r.requests(), expected);
     QCOMPARE(int(mv().BackupState), 2);
     QVERIFY(!a.isVisible());
     // The names are stored whatever the reading achieved.
-    QCOMPARE(mv().CalibNames[2], QStringLiteral("CAL_C"));
+    QCOMPARE(mv().CalibNames[std::size_t(mv().CalibLast)], lastName);
 }
 
 void TestCalibrationBackupSim::emptyListFile_data() {
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("MERIDALLO: the controller is not asked") << "6472" << QStringList{};
-    QTest::newRow("KALDEN: the closing steps still run") << "1349" << Closing;
+    QTest::newRow("MERIDALLO: the identification is read")
+        << "6472"
+        << Probe +
+               QStringList{"W502=111111", "W949=222222", "W506=333333", "W949=222222",
+                           "W506=333333"} +
+               EveryCustomer + Revisions;
+    QTest::newRow("KALDEN: the identification is read, the closing steps still run")
+        << "1349" << Probe + EveryCustomer + KaldenPump + KaldenProcess + Revisions + Closing;
 }
 
+// Yes with a list of no records still reads this controller's identification.
 void TestCalibrationBackupSim::emptyListFile() {
     QFETCH(QString, customer);
     QFETCH(QStringList, expected);
     Rig& r = *m_rig;
     mv().CalibLast = 7;
+    mv().RevisionData.RevPartNumber = "EARLIER";
+    mv().RevisionData.RevCrcParStructure = "EARLIER";
     r.env.dialogs.expectMsg(Question, Yes);
+    r.env.dialogs.expectMsg(BackupOk);
 
     Applications& a = runOk(customer, "Splitter Box");
     QCOMPARE(r.requests(), expected);
     QCOMPARE(int(mv().CalibLast), -1);
     QCOMPARE(int(mv().BackupState), 1);
+    QCOMPARE(mv().RevisionData.RevPartNumber, QStringLiteral("I319"));
+    QCOMPARE(mv().RevisionData.RevCrcParStructure, QStringLiteral("I404"));
     QVERIFY(!a.isVisible());
 }
 
@@ -371,8 +527,8 @@ void TestCalibrationBackupSim::lostPort() {
     QCOMPARE(r.env.dialogs.shown().last().style, MsgStyle::Critical);
     // Beneath the box: the port, its device and that the device went away.
     const QString cause = r.env.dialogs.shown().last().informative;
-    QVERIFY2(cause.startsWith(QStringLiteral("Connection lost on port COM1 (%1)")
-                                  .arg(r.sim.devicePath())),
+    QVERIFY2(cause.startsWith(
+                 QStringLiteral("Connection lost on port COM1 (%1)").arg(r.sim.devicePath())),
              qPrintable(cause));
     QVERIFY(a.isVisible());
     QCOMPARE(int(mv().BackupState), 2);
@@ -407,28 +563,12 @@ void TestCalibrationBackupSim::secondOkAfterPortFailureReadsOnce() {
 
 void TestCalibrationBackupSim::deviceProgramToCalibrationRead() {
     Rig& r = *m_rig;
-    saveSetting("Settings", "Customer", "3030");
-    JobSteps steps;
-    steps.customers = shell::showCustomers;
-    QStringList modals;
-    r.env.dialogs.onModal([&](QDialog& d) {
-        modals << d.objectName();
-        if (d.objectName() == "Customers")
-            d.findChild<QRadioButton*>("Option1")->setChecked(true);
-        else if (!choose(d, "Pump 700"))
-            return int(QDialog::Rejected);
-        clickOk(d);
-        return d.result();
-    });
+    KaldenJobs jobs(r.env.dialogs);
     r.env.dialogs.expectMsg(Question, Yes);
     r.env.dialogs.expectMsg(BackupOk);
+    jobs.run("Pump 700");
 
-    auto* main = new shell::MainForm(steps);
-    main->load();
-    main->show();
-    main->findChild<QToolButton*>("CmdProg")->click();
-
-    QCOMPARE(modals, (QStringList{"Customers", "Applications"}));
+    QCOMPARE(jobs.modals, (QStringList{"Customers", "Applications"}));
     const QStringList expected = Probe +
                                  QStringList{"W509=1", "R210", "R211", "R212", "R213", "W509=0"} +
                                  EveryCustomer + KaldenPump + KaldenProcess + Revisions + Closing;
@@ -438,7 +578,45 @@ void TestCalibrationBackupSim::deviceProgramToCalibrationRead() {
     QCOMPARE(mv().CalibValues[3], QStringLiteral("C213"));
     // No bootloader check yet: the job ends at the main window with the edition restored.
     QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
-    delete main;
+}
+
+// Each job works from its own controller: what an earlier job read is gone
+// when the next one starts, and an empty list still reads the identification.
+void TestCalibrationBackupSim::laterJobKeepsNothingOfAnEarlierController() {
+    Rig& r = *m_rig;
+    KaldenJobs jobs(r.env.dialogs);
+    const auto job = [&](const QString& model, int answer) {
+        r.sim.clearRequests();
+        r.env.dialogs.expectMsg(Question, answer);
+        if (answer == Yes)
+            r.env.dialogs.expectMsg(BackupOk);
+        jobs.run(model);
+        QVERIFY(r.env.dialogs.scriptDone());
+    };
+
+    r.sim.setWindow(326, "I326");
+    job("Pump 700", Yes);
+    QCOMPARE(mv().CalibValues[0], QStringLiteral("C210"));
+    QCOMPARE(mv().RevisionData.RevOperator, QStringLiteral("I326"));
+
+    // Another controller, which has no operator on record.
+    for (int w : {319, 320, 321, 322, 323, 324, 325, 400, 401, 402, 404, 406, 407})
+        r.sim.setWindow(w, "J" + QByteArray::number(w));
+    r.sim.setWindow(326, "");
+    job("Splitter Box", Yes);
+    QCOMPARE(r.requests(),
+             Probe + EveryCustomer + KaldenPump + KaldenProcess + Revisions + Closing);
+    QCOMPARE(mv().RevisionData.RevPartNumber, QStringLiteral("J319"));
+    QCOMPARE(mv().RevisionData.RevCrcParStructure, QStringLiteral("J404"));
+    QCOMPARE(mv().RevisionData.RevOperator, QString());
+    QCOMPARE(int(mv().CalibLast), -1);
+    QCOMPARE(mv().CalibValues[0], QString());
+
+    job("Pump 700", No);
+    QCOMPARE(int(mv().BackupState), 0);
+    QCOMPARE(mv().RevisionData.RevPartNumber, QString());
+    QCOMPARE(mv().RevisionData.RevPumpSerialNumber, QString());
+    QCOMPARE(mv().CalibNames[0], QString());
 }
 
 QTEST_MAIN(TestCalibrationBackupSim)

@@ -49,6 +49,8 @@ private slots:
     void customerSection();
     void deviceLookup_data();
     void deviceLookup();
+    void lineEnds_data();
+    void lineEnds();
     void shorterSectionKeepsOlderLines();
     void outsideTheLimits_data();
     void outsideTheLimits();
@@ -130,6 +132,9 @@ void TestConfigFile::deviceLookup_data() {
     QTest::newRow("an empty line is an empty tag and the copy goes on")
         << "sections.cfg"
         << "1349" << 2 << "gap.txt" << QStringList{",G1,", "", ",G3,"};
+    QTest::newRow("entries ended by LF, blocks by CR LF")
+        << "mixed-line-ends.cfg"
+        << "1349" << 1 << "b.txt" << QStringList{",A,"};
     QTest::newRow("51 lines, the most an entry section holds")
         << "fifty-one-lines.cfg"
         << "1349" << 0 << "big.txt" << tags("T", 51);
@@ -148,6 +153,39 @@ void TestConfigFile::deviceLookup() {
     QCOMPARE(found.deviceModel, s.entries.at(entry).label);
     QCOMPARE(found.windowListFile, windowListFile);
     QCOMPARE(found.sectionLines, sectionLines);
+}
+
+void TestConfigFile::lineEnds_data() {
+    QTest::addColumn<QString>("lineEnd");    // of the even lines, counted from 0
+    QTest::addColumn<QString>("oddLineEnd"); // of the odd lines
+
+    QTest::newRow("CR LF") << "\r\n"
+                           << "\r\n";
+    QTest::newRow("LF") << "\n"
+                        << "\n";
+    QTest::newRow("mixed: LF and CR LF by turns") << "\n"
+                                                  << "\r\n";
+}
+
+// A file reads the same whichever line ends an editor gave it.
+void TestConfigFile::lineEnds() {
+    QFETCH(QString, lineEnd);
+    QFETCH(QString, oddLineEnd);
+    QStringList lines = fixture("three-entries.cfg").split(QStringLiteral("\r\n"));
+    const QString lastLine = lines.takeLast();
+    QString text;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i % 2 ? oddLineEnd : lineEnd);
+    text += lastLine;
+
+    const CustomerSection s = readCustomerSection(text, "1349");
+    QCOMPARE(s.headerCount, QStringLiteral("2"));
+    QCOMPARE(labelsOf(s), (QStringList{"Pump 700", "MX40", "415 / 627"}));
+    QCOMPARE(sectionsOf(s), (QStringList{"TAGS_FULL", "TAGS_FULL", "TAGS_KEYED"}));
+    const DeviceLookup found = lookupDevice(text, s.entries.at(2));
+    QCOMPARE(found.windowListFile, QStringLiteral("p415.txt"));
+    QCOMPARE(found.sectionLines, (QStringList{",SERNUM1,", ",SERNUM2,", ",PARTNUM1,"}));
+    QCOMPARE(lookupDevice(text, s.entries.at(0)).sectionLines.size(), 5);
 }
 
 void TestConfigFile::shorterSectionKeepsOlderLines() {
@@ -223,10 +261,10 @@ void TestConfigFile::outsideTheLimits_data() {
         << "1349"
         << "device entry 2 of the customer's section, \"\", is not \"model,window list "
            "file,entry section\"";
-    QTest::newRow("entry lines ended by LF alone")
-        << "entry-lf-only.cfg"
+    QTest::newRow("last entry without a line end")
+        << "customer-section-unended.cfg"
         << "1349"
-        << "device entry 1 of the customer's section does not end with a line end (CR LF)";
+        << "device entry 1 of the customer's section does not end with a line end";
     QTest::newRow("customer's section at the end of the file")
         << "customer-section-last.cfg"
         << "1349"
