@@ -77,8 +77,8 @@ QString parameterNotFound(const QString& name);
 // The name proposed for the changed listing: the loaded path without its last
 // four characters (".txt"), then "_" serial ".txt", or "_xxx.txt" without a
 // serial number. Path separators and control characters of the serial number
-// become "_": what a controller sends never chooses a folder. RuntimeError (OutOfRange) for a path
-// of fewer than four characters.
+// become "_": what a controller sends never chooses a folder. RuntimeError
+// (OutOfRange) for a path of fewer than four characters.
 QString proposedName(const QString& loadedPath, const QString& serialNumber);
 
 } // namespace calibration
