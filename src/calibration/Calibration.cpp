@@ -190,6 +190,7 @@ bool Calibration::importCalibration() {
 
 void Calibration::FillRevisionPanels() {
     const PanelReading reading = readRevisionPanels(RichTextBox1->text(), mv());
+    m_layout = reading.layout;
     showPanels(reading);
     if (!reading.notFound.isEmpty())
         platform::MsgBox(reading.notFound, platform::MsgStyle::Critical);
@@ -313,7 +314,7 @@ void Calibration::on_cmdOK_clicked() {
         std::array<QString, FieldCount> texts;
         for (int f = 0; f < FieldCount; ++f)
             texts[f] = Frame4->box(Field(f)).text();
-        if (!writeIdentification(*RichTextBox1, texts) || !saveChangedListing()) {
+        if (!writeIdentification(*RichTextBox1, m_layout, texts) || !saveChangedListing()) {
             mv().CalibAborted = 1;
             return unload();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CalibrationImport.h"
+#include "IdentificationLayouts.h"
 
 #include <QDialog>
 
@@ -89,6 +90,8 @@ private:
     int m_caret = 0;
     bool m_shownOnce = false;
     QString m_proposedName;
+    // The layout the revision panels were read with; OK writes with it.
+    Layout m_layout{};
     bool m_saved = false;
 };
 

@@ -18,18 +18,34 @@ namespace calibration {
 
 namespace {
 
-// The value a record of the import gets.
+// The value a record of the import gets; the operator learns which
+// parameter's value could not be taken.
 QString importedValue(const ModuleValues& values, int i, ImportPath path) {
     const QString& read = values.CalibValues[i];
-    if (path == ImportPath::Meridallo)
-        return signedWordValue(read);
-    return values.DeviceModel == models::Mx40 ? mx40Value(read) : read;
+    try {
+        if (path == ImportPath::Meridallo)
+            return signedWordValue(read);
+        return values.DeviceModel == models::Mx40 ? mx40Value(read) : listingValue(read);
+    } catch (const RuntimeError& e) {
+        throw RuntimeError(
+            e.kind(),
+            QStringLiteral("Calibration value of %1: %2").arg(values.CalibNames[i], e.message()));
+    }
 }
 
 QString importedRecord(const ModuleValues& values, int i, ImportPath path) {
     const QString separator =
         path == ImportPath::Meridallo ? QStringLiteral(",") : QStringLiteral(", ");
     return separator + values.CalibNames[i] + QLatin1Char(',') + importedValue(values, i, path);
+}
+
+// A text the controller sent, made fit to stand inside a file name: path
+// separators and control characters become "_", so it never names a folder.
+QString fileNamePart(QString text) {
+    for (QChar& c : text)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'_';
+    return text;
 }
 
 } // namespace
@@ -56,6 +72,15 @@ QString mx40Value(const QString& read) {
                            QStringLiteral("Overflow: %1 / 100 exceeds single precision").arg(read));
     const QString digits = Float2Hex(static_cast<float>(quotient));
     return QString::number(static_cast<std::int32_t>(digits.toUInt(nullptr, 16)));
+}
+
+QString listingValue(const QString& read) {
+    const double value = numbers::toNumber(read);
+    if (value != std::nearbyint(value))
+        throw RuntimeError(ErrorKind::TypeMismatch,
+                           QStringLiteral("Type mismatch: \"%1\" is not a whole number").arg(read));
+    numbers::CLng(value); // beyond 32 bits the reload overflows
+    return read;
 }
 
 ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath path) {
@@ -97,7 +122,8 @@ QString proposedName(const QString& loadedPath, const QString& serialNumber) {
         throw RuntimeError(
             ErrorKind::OutOfRange,
             QStringLiteral("The parameter listing path \"%1\" has no extension").arg(loadedPath));
-    const QString suffix = serialNumber.isEmpty() ? QStringLiteral("xxx") : serialNumber;
+    const QString suffix =
+        serialNumber.isEmpty() ? QStringLiteral("xxx") : fileNamePart(serialNumber);
     return loadedPath.chopped(4) + QLatin1Char('_') + suffix + QStringLiteral(".txt");
 }
 

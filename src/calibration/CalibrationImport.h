@@ -34,6 +34,14 @@ QString Float2Hex(float value);
 // or a quotient beyond single precision.
 QString mx40Value(const QString& read);
 
+// A value read, as the other editions write it: exactly as read, when the
+// parameter listing's loader reads it back as that same whole number (its
+// strict reading, without rounding, within 32 bits). RuntimeError
+// (TypeMismatch, Overflow) for anything else: a comma would split the record,
+// a line end cut it, a fraction be rounded, and letters or quotes stop the
+// reload.
+QString listingValue(const QString& read);
+
 // One replacement in the listing text: `length` characters from the 0-based
 // `start` of the text as the replacements before it left it.
 struct Replacement {
@@ -59,7 +67,8 @@ struct ImportPlan {
 // record's text from that comma up to its line end (CR LF or LF, which
 // stays) becomes "," name "," value (MERIDALLO) or ", " name "," value (other
 // editions; empty names are skipped there). RuntimeError when a value cannot
-// be converted or a record to replace has no line end after it.
+// be converted (naming the parameter and the value) or a record to replace
+// has no line end after it.
 ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath path);
 
 // "Parameter \"name\" not found": a calibration name or an identification tag
@@ -68,8 +77,9 @@ QString parameterNotFound(const QString& name);
 
 // The name proposed for the changed listing: the loaded path without its last
 // four characters (".txt"), then "_" serial ".txt", or "_xxx.txt" without a
-// serial number. RuntimeError (OutOfRange) for a path of fewer than four
-// characters.
+// serial number. Path separators and control characters of the serial number
+// become "_": what a controller sends never chooses a folder. RuntimeError
+// (OutOfRange) for a path of fewer than four characters.
 QString proposedName(const QString& loadedPath, const QString& serialNumber);
 
 } // namespace calibration

@@ -19,11 +19,10 @@ QString fieldText(const LayoutField& field, const std::array<QString, FieldCount
 
 } // namespace
 
-bool writeIdentification(platform::ListingEditor& listing,
+bool writeIdentification(platform::ListingEditor& listing, const Layout& layout,
                          const std::array<QString, FieldCount>& updateTexts) {
     ModuleValues& v = mv();
     v.ParamNotFound = 0;
-    const Layout layout = identificationLayout(v.CurrentCustomer, v.DeviceModel);
     const bool keyed = layout.kind == LayoutKind::Keyed;
     for (const LayoutField& field : layout.fields) {
         const QString text = fieldText(field, updateTexts);

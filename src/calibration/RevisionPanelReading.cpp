@@ -66,9 +66,9 @@ void markRange(PanelReading& r, Field from, Field to) {
         mark(r, Field(f));
 }
 
-// Reads every word of the layout into the current boxes; false (with the
-// message set) when a word is missing.
-bool readWords(PanelReading& r, const QString& listing, const Layout& layout,
+// Reads every word of the layout into the current boxes, up to a missing one
+// (its message set).
+void readWords(PanelReading& r, const QString& listing, const Layout& layout,
                const ModuleValues& values) {
     for (const LayoutField& field : layout.fields) {
         for (int place = 1; place <= field.words; ++place) {
@@ -77,7 +77,7 @@ bool readWords(PanelReading& r, const QString& listing, const Layout& layout,
             const int p = wordPosition(listing, layout, key, word);
             if (p == 0) {
                 r.notFound = wordNotFound(word, key);
-                return false;
+                return;
             }
             const QString pair =
                 headerWordCharacters(QStringView(listing).mid(p - 1 + key.size(), WordChars));
@@ -85,7 +85,20 @@ bool readWords(PanelReading& r, const QString& listing, const Layout& layout,
                 r.current[boxOf(field, 2 * (place - 1) + c)] += pair[c];
         }
     }
-    return true;
+}
+
+// The current boxes: the words the listing holds; when key 0 or a word is
+// missing, the message and the boxes as far as they were read.
+void readCurrent(PanelReading& r, const QString& listing, const Layout& layout,
+                 const ModuleValues& values) {
+    if (layout.kind != LayoutKind::Keyed) {
+        const QString key0 = sectionKey(values, 0);
+        if (key0.isEmpty() || !listing.contains(key0, Qt::CaseSensitive)) {
+            r.notFound = parameterNotFound(key0.chopped(std::min<qsizetype>(2, key0.size())));
+            return;
+        }
+    }
+    readWords(r, listing, layout, values);
 }
 
 } // namespace
@@ -116,24 +129,18 @@ QString headerWordCharacters(QStringView fiveCharacters) {
 
 PanelReading readRevisionPanels(const QString& listing, ModuleValues& values) {
     PanelReading r;
-    const Layout layout = identificationLayout(values.CurrentCustomer, values.DeviceModel);
+    r.layout = identificationLayout(values.CurrentCustomer, values.DeviceModel);
+    const Layout& layout = r.layout;
     for (const LayoutField& field : layout.fields) {
         r.current[field.field].clear();
         if (joinsBoundary(field))
             r.current[Boundary].clear();
     }
     rebuildSectionKeys(values);
+    readCurrent(r, listing, layout, values);
 
-    if (layout.kind != LayoutKind::Keyed) {
-        const QString key0 = sectionKey(values, 0);
-        if (key0.isEmpty() || !listing.contains(key0, Qt::CaseSensitive)) {
-            r.notFound = parameterNotFound(key0.chopped(std::min<qsizetype>(2, key0.size())));
-            return r;
-        }
-    }
-    if (!readWords(r, listing, layout, values))
-        return r;
-
+    // The update boxes hold what the write-back writes: the controller's
+    // identification, whether or not the listing's own words could be read.
     fill(r, values, PartNumber, ModifLevel);
     markRange(r, PartNumber, ModifLevel);
     if (layout.kind == LayoutKind::Short) {

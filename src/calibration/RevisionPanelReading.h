@@ -25,8 +25,11 @@ struct PanelReading {
     // The MERIDALLO panels: three rows, the listings taller.
     bool shortPanels = false;
     // A tag or a word the listing lacks: the message the operator gets; the
-    // panels then stay as far as they were filled, without marks, as designed.
+    // current boxes then stay as far as they were read. The update boxes,
+    // marks and rows do not depend on it.
     QString notFound;
+    // The layout the panels were read with, which the write-back uses.
+    Layout layout{};
 };
 
 // Reads the header words of `listing` with the layout of the customer and

@@ -73,17 +73,17 @@ private:
     int m_length = 0;
 };
 
-void checkReading(const PanelReading& r, const Layout& layout) {
-    if (!r.notFound.isEmpty()) {
-        for (int f = 0; f < FieldCount; ++f)
-            require(r.update[f] == DesignText && !r.marked[f] && r.visible[f]);
-        return;
-    }
-    for (const LayoutField& field : layout.fields) {
-        if (joinsBoundary(field))
-            require(r.current[ProcessNum].size() == 1 && r.current[Boundary].size() == 7);
-        else
-            require(r.current[field.field].size() == 2 * field.words);
+void checkReading(const PanelReading& r, const Layout& layout, const RevisionRecord& read) {
+    // The update boxes hold the controller's identification, read or not.
+    for (const LayoutField& field : layout.fields)
+        require(r.update[field.field].startsWith(read.*fieldInfo(field.field).member));
+    if (r.notFound.isEmpty()) {
+        for (const LayoutField& field : layout.fields) {
+            if (joinsBoundary(field))
+                require(r.current[ProcessNum].size() == 1 && r.current[Boundary].size() == 7);
+            else
+                require(r.current[field.field].size() == 2 * field.words);
+        }
     }
     for (int f = 0; f < FieldCount; ++f) {
         const int listed = f == PumpSpecial ? fieldInfo(PumpSpecial).listingChars : 10;
@@ -163,12 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::RuntimeError&) {
         return 0; // no number after a tag, or a revision text too long for its box
     }
-    checkReading(r, layout);
+    checkReading(r, layout, values.RevisionData);
     if (!r.notFound.isEmpty())
         return 0;
 
     TextEditor editor(listing);
-    bool checkable = writeIdentification(editor, r.update);
+    bool checkable = writeIdentification(editor, r.layout, r.update);
     QStringList used;
     for (const LayoutField& field : layout.fields) {
         for (int place = 1; place <= field.words; ++place) {

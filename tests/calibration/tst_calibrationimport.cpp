@@ -34,6 +34,8 @@ private slots:
     void signedWord();
     void mx40_data();
     void mx40();
+    void listingValue_data();
+    void listingValue();
     void plan_data();
     void plan();
     void planFailures_data();
@@ -117,6 +119,34 @@ void TestCalibrationImport::mx40() {
     QCOMPARE(mx40Value(read), written);
 }
 
+// The other editions write a value as read, but only one that the listing's
+// reload reads back as the same whole number.
+void TestCalibrationImport::listingValue_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("negative") << "-5" << true;
+    QTest::newRow("beyond 16 bits") << "40000" << true;
+    QTest::newRow("leading zeros") << "007" << true;
+    QTest::newRow("32-bit limits") << "-2147483648" << true;
+    QTest::newRow("whole, written with a point") << "7.0" << true;
+    QTest::newRow("comma: the record would get four fields") << "12,5" << false;
+    QTest::newRow("letters") << "abc" << false;
+    QTest::newRow("quotes") << "\"7\"" << false;
+    QTest::newRow("line end: the record would end there") << "5\r\n2" << false;
+    QTest::newRow("fraction: the reload would round it") << "12.5" << false;
+    QTest::newRow("beyond 32 bits") << "2147483648" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestCalibrationImport::listingValue() {
+    QFETCH(QString, read);
+    QFETCH(bool, taken);
+    if (taken)
+        QCOMPARE(calibration::listingValue(read), read);
+    else
+        QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, calibration::listingValue(read));
+}
+
 void TestCalibrationImport::plan_data() {
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QString>("model");
@@ -137,8 +167,8 @@ void TestCalibrationImport::plan_data() {
         << "-" << 7;
     QTest::newRow("empty edition, value as read")
         << ""
-        << "Pump 700" << QStringList{"GAIN=7.25"} << Listing
-        << "1024\r\n2,VREF,100\r\n2, GAIN,7.25\r\n4,OFFSET,0\r\n"
+        << "Pump 700" << QStringList{"GAIN=007"} << Listing
+        << "1024\r\n2,VREF,100\r\n2, GAIN,007\r\n4,OFFSET,0\r\n"
         << "-" << 19;
     QTest::newRow("MX40 single pattern")
         << customers::Kalden << models::Mx40 << QStringList{"GAIN=1000", "OFFSET=-1000"} << Listing
@@ -214,14 +244,22 @@ void TestCalibrationImport::planFailures_data() {
     QTest::addColumn<QString>("model");
     QTest::addColumn<QString>("listing");
     QTest::addColumn<QString>("value");
-    QTest::newRow("6472 value no number") << customers::Meridallo << "" << Listing << "n/a";
-    QTest::newRow("MX40 value no number") << customers::Kalden << models::Mx40 << Listing << "x";
+    QTest::addColumn<QString>("told"); // the start of what the operator reads
+    QTest::newRow("6472 value no number") << customers::Meridallo << "" << Listing << "n/a"
+                                          << "Calibration value of GAIN: Type mismatch: \"n/a\"";
+    QTest::newRow("MX40 value no number") << customers::Kalden << models::Mx40 << Listing << "x"
+                                          << "Calibration value of GAIN: Type mismatch: \"x\"";
+    QTest::newRow("other edition, value the listing cannot hold")
+        << customers::Kalden << "" << Listing << "12,5"
+        << "Calibration value of GAIN: Type mismatch: \"12,5\"";
     QTest::newRow("last record without line end") << customers::Kalden << ""
                                                   << "0\r\n2,GAIN,5"
-                                                  << "7";
+                                                  << "7"
+                                                  << "";
     QTest::newRow("last record without line end after LF records") << customers::Kalden << ""
                                                                    << "0\n2,VREF,1\n2,GAIN,5"
-                                                                   << "7";
+                                                                   << "7"
+                                                                   << "";
 }
 
 void TestCalibrationImport::planFailures() {
@@ -229,11 +267,16 @@ void TestCalibrationImport::planFailures() {
     QFETCH(QString, model);
     QFETCH(QString, listing);
     QFETCH(QString, value);
+    QFETCH(QString, told);
     resetModuleValues();
     mv().DeviceModel = model;
     setCalibration(mv(), {"GAIN=" + value});
-    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError,
-                             planImport(listing, mv(), importPathFor(customer)));
+    try {
+        planImport(listing, mv(), importPathFor(customer));
+        QFAIL("the import went on");
+    } catch (const platform::RuntimeError& e) {
+        QVERIFY2(e.message().startsWith(told), qPrintable(e.message()));
+    }
 }
 
 void TestCalibrationImport::names_data() {
@@ -249,6 +292,18 @@ void TestCalibrationImport::names_data() {
                                       << ""
                                       << "/data/pump_xxx.txt"
                                       << "/data/pump.txt";
+    // What a controller sends never names a folder.
+    QTest::newRow("slash in the serial number") << "/data/pump.txt"
+                                                << "12/0345"
+                                                << "/data/pump_12_0345.txt"
+                                                << "/data/pump.txt";
+    QTest::newRow("dots and separators in the serial number")
+        << "/data/pump.txt" << QStringLiteral("../..\\x") << "/data/pump_.._.._x.txt"
+        << "/data/pump.txt";
+    QTest::newRow("control characters in the serial number")
+        << "/data/pump.txt" << QString("A") + QChar(0) + "B\tC\x7f"
+        << "/data/pump_A_B_C_.txt"
+        << "/data/pump.txt";
     // 33 characters: the proposed name has 38 and is shortened, the path is not.
     const QString p33 = "/home/operator/lists/pump700a.txt";
     QTest::newRow("proposed name shortened")

@@ -264,16 +264,19 @@ void TestCalibrationWindow::panels() {
     QCOMPARE(child<QLineEdit>(window, "txtPartNumberUpd").text(), QStringLiteral("PART-00002"));
 }
 
-// The panels stay as designed; the import itself goes on.
+// The listing's own words stay unread; the update boxes, which OK writes,
+// hold the controller's identification, and the import goes on.
 void TestCalibrationWindow::key0NotFound() {
     prepare(customers::Meridallo, "Pump 700");
     mv().SectionLines[0] = ",NOWORD,";
     m_env->dialogs.expectMsg("Parameter \"NOWOR\" not found");
     Calibration window(m_parTxt);
     QVERIFY(window.load());
-    QCOMPARE(twipsGeometry(child(window, "Frame3")), QRect(240, 4320, 4335, 4695));
-    QVERIFY(child(window, "txtBoundaryUpd").isVisibleTo(&window));
+    QCOMPARE(twipsGeometry(child(window, "Frame3")), QRect(240, 7440, 4335, 1575));
+    QVERIFY(!child(window, "txtBoundaryUpd").isVisibleTo(&window));
     QCOMPARE(child<QLineEdit>(window, "txtPartNumber").text(), QString());
+    QCOMPARE(child<QLineEdit>(window, "txtPartNumberUpd").text(), QStringLiteral("PART-00002"));
+    QCOMPARE(child<QLineEdit>(window, "txtSerialUpd").text(), QStringLiteral("SN00012345"));
     QVERIFY(child<QToolButton>(window, "cmdOK").isEnabled());
     QVERIFY(child<ListingBox>(window, "RichTextBox1").text().contains(",CAL_PRESS_GAIN,-25536"));
 }

@@ -60,6 +60,13 @@ const QString FullCharacters = FullPart + FullModel + FullSpecial + FullPumpSeri
 const QStringList FullCurrent{FullPart,    FullSerial,     FullHw,      FullModel,
                               FullSpecial, FullPumpSerial, FullMech,    FullOperator,
                               FullBench,   FullDate,       FullProcess, FullBoundary};
+// The update boxes when the controller sent those same texts: the pump
+// special model padded to ten.
+const QStringList FullUpdate = [] {
+    QStringList u = FullCurrent;
+    u[PumpSpecial] = FullSpecial.leftJustified(10);
+    return u;
+}();
 
 } // namespace
 
@@ -126,15 +133,10 @@ void TestRevisionPanels::panels_data() {
         << customers::Kalden << "Pump 700" << fullTags << listing(FullCharacters) << revision
         << FullCurrent << update << "100000000001"
         << "111111111111" << false << "";
-    QTest::newRow("full layout, no edition") << "" << models::SplitterBox << fullTags
-                                             << listing(FullCharacters) << FullCurrent
-                                             << FullCurrent <<
-        [] {
-            QStringList u = FullCurrent;
-            u[4] = "SP01      ";
-            return u;
-        }() << "000000000000"
-                                             << "111111111111" << false << "";
+    QTest::newRow("full layout, no edition")
+        << "" << models::SplitterBox << fullTags << listing(FullCharacters) << FullCurrent
+        << FullCurrent << FullUpdate << "000000000000"
+        << "111111111111" << false << "";
 
     QStringList mx40Current = FullCurrent.first(7);
     QTest::newRow("MX40: words 1 to 32, rows 8 to 12 shown and untouched")
@@ -156,29 +158,30 @@ void TestRevisionPanels::panels_data() {
         << "010111100000"
         << "111111100000" << false << "";
 
+    // Whatever the listing lacks, the update boxes take the controller's texts.
     QTest::newRow("tag differing in case from key 0")
         << customers::Meridallo << "" << shortTags
         << listing(shortChars).replace("IDWORD", "IdWord") << QStringList{"X"}
-        << boxes({"", "", ""}) << designBoxes() << "000000000000"
-        << "111111111111" << false << "Parameter \"IDWOR\" not found";
+        << boxes({"", "", ""}) << boxes({"X         ", Blank10, Blank10}) << "111000000000"
+        << "111000000000" << true << "Parameter \"IDWOR\" not found";
     QTest::newRow("full layout without key 0")
         << customers::Kalden << "" << QStringList{",NONE,"} + fullTags.mid(1)
-        << listing(FullCharacters) << QStringList{} << QStringList(FieldCount, "") << designBoxes()
-        << "000000000000"
+        << listing(FullCharacters) << FullCurrent << QStringList(FieldCount, "") << FullUpdate
+        << "111111111111"
         << "111111111111" << false << "Parameter \"NON\" not found";
     QTest::newRow("missing later word")
-        << customers::Kalden << "" << fullTags << listing(FullCharacters.first(40)) << QStringList{}
+        << customers::Kalden << "" << fullTags << listing(FullCharacters.first(40)) << FullCurrent
         << QStringList{FullPart, "SN0001", "", FullModel, FullSpecial, FullPumpSerial,
                        "",       "",       "", "",        "",          ""}
-        << designBoxes() << "000000000000"
+        << FullUpdate << "011000111111"
         << "111111111111" << false << "Identification word 21 not found: tag \"IDWORD,\"";
     QStringList withoutPm1 = keyedTags();
     withoutPm1[10] = ",PMX,";
     QTest::newRow("keyed layout, missing key")
         << customers::Kalden << models::Model415 << keyedTags() << listing(keyedChars, withoutPm1)
-        << QStringList{} << boxes({FullPart, FullSerial, "", "", "", "", ""}) << designBoxes()
-        << "000000000000"
-        << "111111111111" << false << "Identification word 11 not found: tag \"PM1,\"";
+        << FullCurrent << boxes({FullPart, FullSerial, "", "", "", "", ""})
+        << boxes(FullUpdate.first(7)) << "001111100000"
+        << "111111100000" << false << "Identification word 11 not found: tag \"PM1,\"";
 }
 
 void TestRevisionPanels::panels() {

@@ -12,7 +12,9 @@
 #include "SharedNames.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <optional>
@@ -88,6 +90,7 @@ private slots:
     void writeBackReplacesOnlyItsRecord_data();
     void writeBackReplacesOnlyItsRecord();
     void missingTag();
+    void layoutOfTheReading();
     void savedText_data();
     void savedText();
     void save_data();
@@ -98,10 +101,12 @@ private slots:
 private:
     // A MERIDALLO job whose loaded listing is the file pump.txt holding
     // `listing`, reading CAL_GAIN and the short identification.
-    void prepareJob(const QByteArray& listing, fixture::PathBox& parTxt);
+    void prepareJob(const QByteArray& listing, fixture::PathBox& parTxt,
+                    const QString& serial = "A123");
     // Revision left with Exit, the window's OK pressed, the save question
     // answered.
-    void scriptWindows(QStringList& modals, const QString& answer);
+    void scriptWindows(QStringList& modals, const QString& answer,
+                       const QString& proposed = "pump_A123.txt");
 
     std::optional<TestEnvironment> m_env;
 };
@@ -151,7 +156,7 @@ void TestWriteBackAndSave::writeBack() {
     std::array<QString, FieldCount> texts = updateTexts(New92);
     if (QTest::currentDataTag() == QLatin1String("short texts padded with blanks"))
         texts[ModifLevel] = "HW4"; // 8224 for the blank pairs
-    QVERIFY(writeIdentification(listing, texts));
+    QVERIFY(writeIdentification(listing, identificationLayout(customer, model), texts));
     QCOMPARE(listing.text(), Head + after + Tail);
     QCOMPARE(mv().ParamNotFound, std::uint8_t(0));
 }
@@ -185,13 +190,12 @@ void TestWriteBackAndSave::writeBackReplacesOnlyItsRecord() {
     QFETCH(QString, tag);
     QFETCH(QStringList, old);
     QFETCH(QStringList, ends);
-    mv().CurrentCustomer = customers::Kalden;
-    mv().DeviceModel = "Pump 700";
     fixture::setSectionLines(mv(), QStringList(11, tag));
     platform::ListingBox listing;
     listing.setText(listingOf(tag, oldWords(old, 46), ends));
 
-    QVERIFY(writeIdentification(listing, updateTexts(New92)));
+    QVERIFY(writeIdentification(listing, identificationLayout(customers::Kalden, "Pump 700"),
+                                updateTexts(New92)));
     QCOMPARE(listing.text(), listingOf(tag, newWords(New92), ends));
 }
 
@@ -206,7 +210,8 @@ void TestWriteBackAndSave::missingTag() {
     platform::ListingBox listing;
     listing.setText(Head + fixture::headerWords(Old92.first(64), listed) + Tail);
     m_env->dialogs.expectMsg("Parameter not found:\r\n    ,PM3,\r\n");
-    QVERIFY(!writeIdentification(listing, updateTexts(New92)));
+    QVERIFY(!writeIdentification(listing, identificationLayout(customers::Kalden, models::Model415),
+                                 updateTexts(New92)));
     QCOMPARE(mv().ParamNotFound, std::uint8_t(1));
     QString expected = fixture::headerWords(keyedOrder(New92), listed);
     const QString oldWord = "2,PMX," + QString::number(0x2020) + "\r\n";
@@ -214,6 +219,50 @@ void TestWriteBackAndSave::missingTag() {
     expected.replace(at, expected.indexOf("\r\n", at) + 2 - at, oldWord);
     QCOMPARE(listing.text(), Head + expected + Tail);
     QVERIFY(m_env->dialogs.scriptDone());
+}
+
+// The password box in mode "Customer" takes a code typed there as the
+// current customer; the words read with the full layout are still written
+// with it, into the listing saved.
+void TestWriteBackAndSave::layoutOfTheReading() {
+    ModuleValues& v = mv();
+    v.CurrentCustomer = customers::Kalden;
+    v.DeviceModel = "Pump 700";
+    v.PasswordMode = "Customer";
+    fixture::setSectionLines(v, QStringList(11, fixture::SharedTag));
+    fixture::setCalibration(v, {"CAL_GAIN=7"});
+    const std::array<QString, FieldCount> read = updateTexts(New92);
+    for (int f = 0; f < FieldCount; ++f)
+        v.RevisionData.*fieldInfo(Field(f)).member = read[f];
+    v.ParameterFile =
+        m_env->writeProgramFile("pump.txt", (Head + fixture::headerWords(Old92) + Tail).toLatin1());
+    fixture::PathBox parTxt;
+    parTxt.text = v.ParameterFile;
+
+    m_env->dialogs.onModal([](QDialog& d) {
+        d.show();
+        if (d.objectName() == "Password") {
+            QTest::keyClicks(d.findChild<QLineEdit*>("txtPassword"), customers::Meridallo);
+            QTest::keyClick(d.findChild<QLineEdit*>("txtPassword"), Qt::Key_Return);
+        } else if (d.objectName() == "Revision") {
+            QTest::mouseClick(d.findChild<QAbstractButton*>("cmdModify"), Qt::LeftButton);
+            QTest::mouseClick(d.findChild<QAbstractButton*>("CmdClose"), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(d.findChild<QAbstractButton*>("cmdOK"), Qt::LeftButton);
+        }
+        return d.result();
+    });
+    m_env->dialogs.expectMsg("Save the file pump_" + read[SerialNumber] +
+                                 ".txt before programming?",
+                             platform::MsgResult::No);
+    QCOMPARE(showCalibration(parTxt, nullptr), CalibrationOutcome::Saved);
+    QVERIFY(m_env->dialogs.scriptDone());
+    QCOMPARE(v.CurrentCustomer, customers::Meridallo);
+
+    QFile saved(m_env->programFolder() + "/update.txt");
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLatin1(saved.readAll()),
+             Head + fixture::headerWords(New92) + "2, CAL_GAIN,7\r\n2,LAST,0\r\n");
 }
 
 void TestWriteBackAndSave::savedText_data() {
@@ -240,19 +289,21 @@ void TestWriteBackAndSave::savedText() {
     QCOMPARE(savedListingText(text), saved);
 }
 
-void TestWriteBackAndSave::prepareJob(const QByteArray& listing, fixture::PathBox& parTxt) {
+void TestWriteBackAndSave::prepareJob(const QByteArray& listing, fixture::PathBox& parTxt,
+                                      const QString& serial) {
     ModuleValues& v = mv();
     v.CurrentCustomer = customers::Meridallo;
     fixture::setSectionLines(v, QStringList(3, fixture::SharedTag));
     fixture::setCalibration(v, {"CAL_GAIN=40000"});
     v.RevisionData.RevPartNumber = "PART-00002";
-    v.RevisionData.RevSerialNumber = "A123";
+    v.RevisionData.RevSerialNumber = serial;
     v.RevisionData.RevModifLevel = "HW4";
     v.ParameterFile = m_env->writeProgramFile("pump.txt", listing);
     parTxt.text = v.ParameterFile;
 }
 
-void TestWriteBackAndSave::scriptWindows(QStringList& modals, const QString& answer) {
+void TestWriteBackAndSave::scriptWindows(QStringList& modals, const QString& answer,
+                                         const QString& proposed) {
     m_env->dialogs.onModal([&modals](QDialog& d) {
         modals << d.objectName();
         if (d.objectName() == "Revision")
@@ -261,7 +312,7 @@ void TestWriteBackAndSave::scriptWindows(QStringList& modals, const QString& ans
         QTest::mouseClick(d.findChild<QToolButton*>("cmdOK"), Qt::LeftButton);
         return d.result();
     });
-    m_env->dialogs.expectMsg("Save the file pump_A123.txt before programming?",
+    m_env->dialogs.expectMsg("Save the file " + proposed + " before programming?",
                              answer == "Yes" ? platform::MsgResult::Yes : platform::MsgResult::No);
 }
 
@@ -270,22 +321,34 @@ void TestWriteBackAndSave::save_data() {
     QTest::addColumn<QString>("chosen"); // Yes: the file chosen, "" for Cancel
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("folderMissing");
+    QTest::addColumn<QString>("serial");   // the serial number the controller sent
+    QTest::addColumn<QString>("proposed"); // the file name the question and the dialog offer
     QTest::addColumn<CalibrationOutcome>("outcome");
-    QTest::newRow("Yes, a new file") << "Yes"
-                                     << "saved.txt" << false << false << CalibrationOutcome::Saved;
+    const QString a123 = "A123", proposed = "pump_A123.txt";
+    QTest::newRow("Yes, a new file")
+        << "Yes"
+        << "saved.txt" << false << false << a123 << proposed << CalibrationOutcome::Saved;
     QTest::newRow("Yes, overwriting a file")
         << "Yes"
-        << "saved.txt" << true << false << CalibrationOutcome::Saved;
+        << "saved.txt" << true << false << a123 << proposed << CalibrationOutcome::Saved;
     QTest::newRow("Yes, Cancel") << "Yes"
-                                 << "" << false << false << CalibrationOutcome::Abandoned;
+                                 << "" << false << false << a123 << proposed
+                                 << CalibrationOutcome::Abandoned;
     QTest::newRow("Yes, folder missing")
         << "Yes"
-        << "gone/saved.txt" << false << false << CalibrationOutcome::Abandoned;
-    QTest::newRow("No: update.txt") << "No"
-                                    << "" << false << false << CalibrationOutcome::Saved;
+        << "gone/saved.txt" << false << false << a123 << proposed << CalibrationOutcome::Abandoned;
+    QTest::newRow("No: update.txt")
+        << "No"
+        << "" << false << false << a123 << proposed << CalibrationOutcome::Saved;
     QTest::newRow("No, program folder cannot be written")
         << "No"
-        << "" << false << true << CalibrationOutcome::Abandoned;
+        << "" << false << true << a123 << proposed << CalibrationOutcome::Abandoned;
+    // What a controller sends never names a folder: the operator takes the
+    // name offered, in the folder the dialog shows.
+    QTest::newRow("Yes, the name offered for a serial number holding a slash")
+        << "Yes"
+        << "pump_12_0345.txt" << false << false << "12/0345"
+        << "pump_12_0345.txt" << CalibrationOutcome::Saved;
 }
 
 void TestWriteBackAndSave::save() {
@@ -293,11 +356,13 @@ void TestWriteBackAndSave::save() {
     QFETCH(QString, chosen);
     QFETCH(bool, existing);
     QFETCH(bool, folderMissing);
+    QFETCH(QString, serial);
+    QFETCH(QString, proposed);
     QFETCH(CalibrationOutcome, outcome);
 
     ModuleValues& v = mv();
     fixture::PathBox parTxt;
-    prepareJob((Head + fixture::headerWords(Old92.first(30)) + Tail).toLatin1(), parTxt);
+    prepareJob((Head + fixture::headerWords(Old92.first(30)) + Tail).toLatin1(), parTxt, serial);
     const QString chosenPath = chosen.isEmpty() ? QString() : m_env->programFolder() + "/" + chosen;
     if (existing)
         m_env->writeProgramFile(chosen, "old contents");
@@ -305,7 +370,7 @@ void TestWriteBackAndSave::save() {
         platform::saveSetting("Settings", "ProgramFolder", m_env->programFolder() + "/gone");
 
     QStringList modals;
-    scriptWindows(modals, answer);
+    scriptWindows(modals, answer, proposed);
     if (answer == "Yes")
         m_env->dialogs.expectSaveFile(chosenPath);
     const bool failsToWrite = chosen.startsWith("gone/") || folderMissing;
@@ -315,9 +380,12 @@ void TestWriteBackAndSave::save() {
     QCOMPARE(showCalibration(parTxt, nullptr), outcome);
     QCOMPARE(modals, (QStringList{"Calibration", "Revision"}));
     QVERIFY(m_env->dialogs.scriptDone());
+    if (answer == "Yes")
+        QCOMPARE(m_env->dialogs.saveAsked().last().start, proposed);
 
     const QString expected =
-        Head + fixture::headerWords(QString("PART-00002") + "A123      " + "HW4       ") +
+        Head +
+        fixture::headerWords(QString("PART-00002") + serial.leftJustified(10) + "HW4       ") +
         "2,CAL_GAIN,-25536\r\n2,LAST,0\r\n";
     const QString written = answer == "Yes" ? chosenPath : m_env->programFolder() + "/update.txt";
     if (outcome == CalibrationOutcome::Saved) {
@@ -327,6 +395,8 @@ void TestWriteBackAndSave::save() {
         QCOMPARE(parTxt.saved, written);
         QCOMPARE(v.ParameterFile, answer == "No" ? written : m_env->programFolder() + "/pump.txt");
         QCOMPARE(v.CalibAborted, std::uint8_t(0));
+        QCOMPARE(QDir(m_env->programFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList());
         return;
     }
     QCOMPARE(v.CalibAborted, std::uint8_t(1));

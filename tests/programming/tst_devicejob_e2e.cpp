@@ -67,12 +67,13 @@ const QList<QByteArray> UpgradeCalibration{"101", "-202", "303", "4040"};
 const QString WordTag = QStringLiteral("ID_WORD");
 
 // The upgrade's listing; `lastSeparator` stands before the tag of the last
-// word (a listing edited by hand may hold another character there).
-QByteArray upgradeListing(char lastSeparator = ',') {
+// word (a listing edited by hand may hold another character there), and the
+// words stand behind `tag`.
+QByteArray upgradeListing(char lastSeparator = ',', const QString& tag = WordTag) {
     QByteArray text = listingText(Parameters);
     for (int w = 1; w <= IdentificationWords; ++w)
         text += "2" + QByteArray(1, w < IdentificationWords ? ',' : lastSeparator) +
-                WordTag.toLatin1() + ",8224\r\n";
+                tag.toLatin1() + ",8224\r\n";
     return text;
 }
 
@@ -152,6 +153,8 @@ private slots:
     void hiddenWindowShownAgain();
     void wholeRunFromDeviceProgram();
     void wholeUpgrade();
+    void listingsAndValues_data();
+    void listingsAndValues();
     void secondJobAfterFailedWriteBack();
 
 private:
@@ -580,6 +583,78 @@ void TestDeviceJobE2E::wholeUpgrade() {
     QVERIFY(r.boot.sim().receivedBytes().endsWith('z'));
     QCOMPARE(r.unheard(), QByteArray());
     QVERIFY(!main->findChild<ProgramFormNEW*>());
+}
+
+void TestDeviceJobE2E::listingsAndValues_data() {
+    QTest::addColumn<QString>("tag");      // of the listing's header words
+    QTest::addColumn<QByteArray>("value"); // calibration window 210 answers
+    QTest::addColumn<bool>("taken");
+    const QString lower = WordTag.toLower();
+    QTest::newRow("value -5") << WordTag << QByteArray("-5") << true;
+    QTest::newRow("value 40000") << WordTag << QByteArray("40000") << true;
+    QTest::newRow("tags in lower case") << lower << QByteArray("-5") << true;
+    QTest::newRow("value 12,5") << WordTag << QByteArray("12,5") << false;
+    QTest::newRow("value abc") << WordTag << QByteArray("abc") << false;
+    QTest::newRow("value in quotes") << WordTag << QByteArray("\"7\"") << false;
+    QTest::newRow("tags in lower case, value 12,5") << lower << QByteArray("12,5") << false;
+}
+
+// The whole upgrade over listings and calibration values: the identification
+// written is always the controller's, whatever letter case the listing's tags
+// have; a value the listing cannot hold back abandons the import before
+// anything is saved or erased.
+void TestDeviceJobE2E::listingsAndValues() {
+    QFETCH(QString, tag);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, taken);
+    CheckOnSim& r = *m_rig;
+    const QByteArray program = prepareUpgrade();
+    r.boot.sim().setWindow(210, value);
+    const QString listing = r.env.programFolder() + "/par.txt";
+    const QByteArray listed = upgradeListing(',', tag);
+    r.env.writeProgramFile("par.txt", listed);
+    r.env.dialogs.expectMsg(Question, MsgResult::Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+    r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
+    if (tag != WordTag)
+        r.env.dialogs.expectMsg("Parameter \"" + WordTag.chopped(1) + "\" not found");
+    if (taken)
+        r.env.dialogs.expectMsg("Save the file par_I323.txt before programming?", MsgResult::No);
+    else
+        r.env.dialogs.expectMsg("Impossible to complete the calibration import");
+
+    std::unique_ptr<shell::MainForm> main;
+    QTest::mouseClick(openMainForm(main), Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+    const QString saved = r.env.programFolder() + "/update.txt";
+    if (taken) {
+        QCOMPARE(mv().ParameterFile, saved);
+        QList<ParameterRecord> expected = upgradedImage();
+        expected[3].value = value.toInt();
+        QCOMPARE(r.boot.loader().eeprom(), eepromAt(eepromBytes(expected)));
+        QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
+        QCOMPARE(r.unheard(), QByteArray());
+        return;
+    }
+    // Beneath the fixed text: which calibration value, and what it held.
+    const QString told = r.env.dialogs.shown().last().informative;
+    QVERIFY2(told.contains("CAL_PRESS_OFFSET") && told.contains(QString::fromLatin1(value)),
+             qPrintable(told));
+    QCOMPARE(m_modals, (QStringList{"Customers", "Applications", "ProgramFormNEW"}));
+    QCOMPARE(m_shownAfterStart, QList<bool>{false});
+    QVERIFY(!QFile::exists(saved));
+    QCOMPARE(mv().ParameterFile, listing);
+    QCOMPARE(platform::getSetting("Settings", "Parameter"), listing);
+    QFile file(listing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), listed);
+    const QString dialogue = r.boot.dialogue();
+    QVERIFY2(!dialogue.contains("w@") && !dialogue.contains("x@"), qPrintable(dialogue));
+    QCOMPARE(r.boot.loader().flash(), srec::Memory());
+    QCOMPARE(r.boot.loader().eeprom(), srec::Memory());
 }
 
 // A listing whose last header word lacks the tag the write-back looks for

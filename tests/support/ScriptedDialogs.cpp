@@ -60,8 +60,9 @@ QString ScriptedDialogs::openFileName(QWidget*, const QString& title, const QStr
     return m_open.takeFirst();
 }
 
-QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString&,
-                                      const QString&) {
+QString ScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString& start,
+                                      const QString& filter) {
+    m_saveAsked.append({start, filter});
     if (m_save.isEmpty()) {
         failTest(QStringLiteral("unexpected file save dialog \"%1\"").arg(title));
         return {};

@@ -37,6 +37,8 @@ public:
         QString filter;
     };
     const QList<FileAsked>& openAsked() const { return m_openAsked; }
+    // The save dialogs asked for, in order.
+    const QList<FileAsked>& saveAsked() const { return m_saveAsked; }
     QStringList shownTexts() const;
     // True when every scripted prompt was used.
     bool scriptDone() const { return m_msgs.isEmpty() && m_open.isEmpty() && m_save.isEmpty(); }
@@ -57,6 +59,7 @@ private:
     QStringList m_save;
     QList<Shown> m_shown;
     QList<FileAsked> m_openAsked;
+    QList<FileAsked> m_saveAsked;
     std::function<int(QDialog&)> m_modal;
     bool m_acceptAll = false;
 };
