@@ -3,6 +3,7 @@
 #include "BootPrompt.h"
 #include "Clock.h"
 #include "CommPort.h"
+#include "LinkLimits.h"
 #include "ModuleValues.h"
 #include "Numbers.h"
 #include "ProductCodes.h"
@@ -46,18 +47,28 @@ QString shownAnswer(const QString& answer) {
     return shown + u'"';
 }
 
-// Window 503's text as the controller's address; a text that is no 16-bit
-// number is an error naming the window and the text.
+// Window 503's text as the controller's address. A text that is no 16-bit
+// number, or a number no request frame can carry, is an error naming the
+// window and the text: an address outside 0 to 127, once taken, would stop
+// every later request of this job and the next ones.
 std::int16_t controllerAddress(const QString& data) {
+    const auto refused = [&data](platform::ErrorKind kind, const QString& cause) {
+        return platform::RuntimeError(
+            kind, QStringLiteral("Controller window %1 (the address) holds \"%2\": %3")
+                      .arg(AddressWindow)
+                      .arg(data, cause));
+    };
+    std::int16_t address = 0;
     try {
-        return numbers::CInt(data);
+        address = numbers::CInt(data);
     } catch (const platform::RuntimeError& e) {
-        throw platform::RuntimeError(e.kind(),
-                                     QStringLiteral("Controller window %1 (the address) holds "
-                                                    "\"%2\": %3")
-                                         .arg(AddressWindow)
-                                         .arg(data, e.message()));
+        throw refused(e.kind(), e.message());
     }
+    if (address < 0 || address > linklimits::MaxDeviceAddress)
+        throw refused(platform::ErrorKind::OutOfRange,
+                      QStringLiteral("the controller's address must be 0 to %1")
+                          .arg(linklimits::MaxDeviceAddress));
+    return address;
 }
 
 // A microsecond of slack keeps rounding noise from putting a paint off a period.
