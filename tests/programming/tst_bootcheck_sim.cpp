@@ -582,7 +582,7 @@ void TestBootCheckSim::deviceJob() {
     QVERIFY(checkWindowShown);
     QCOMPARE(programmingShown, programming);
     QCOMPARE(portFree, programming);
-    QCOMPARE(mv().CurrentCustomer, QString(programming ? "1349" : "3030"));
+    QCOMPARE(mv().CurrentCustomer, QString("3030")); // the job ends with the stored customer
 }
 
 QTEST_MAIN(TestBootCheckSim)

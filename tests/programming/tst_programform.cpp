@@ -3,8 +3,10 @@
 // the real Tessaro control, real listings in a temporary folder and scripted
 // dialogs.
 #include "Control.h"
+#include "DeviceJob.h"
 #include "Dialogs.h"
 #include "HatchShape.h"
+#include "JobSteps.h"
 #include "ModuleValues.h"
 #include "ProgramDisplays.h"
 #include "ProgramFormNEW.h"
@@ -123,6 +125,8 @@ private slots:
     void layoutAndNames();
     void escapeKeepsOpen_data();
     void escapeKeepsOpen();
+    void jobEndsWithStoredCustomer_data();
+    void jobEndsWithStoredCustomer();
 };
 
 void TestProgramForm::load_data() {
@@ -683,6 +687,77 @@ void TestProgramForm::escapeKeepsOpen() {
     QVERIFY(!form.unloaded());
     QCOMPARE(form.result(), 0);
     QVERIFY(r.env.dialogs.scriptDone());
+}
+
+void TestProgramForm::jobEndsWithStoredCustomer_data() {
+    QTest::addColumn<QString>("leave"); // how the operator leaves the programming window
+    QTest::addColumn<bool>("kept");     // the window stays for the next job
+    QTest::newRow("EXIT") << "exit" << false;
+    QTest::newRow("close box") << "close" << false;
+    QTest::newRow("Escape, then the close box") << "escape" << false;
+    QTest::newRow("calibration import abandoned: window hidden") << "import" << true;
+}
+
+// A device job for no customer option in the KALDEN edition: however the
+// programming window is left, the job ends with the stored customer code, so
+// the next customer dialog offers KALDEN alone.
+void TestProgramForm::jobEndsWithStoredCustomer() {
+    QFETCH(QString, leave);
+    QFETCH(bool, kept);
+    FormRig r;
+    store("Customer", "1349");
+    mv().DeviceModel = "Pump 700";
+    // A listing whose structure matches the controller's, for the import offer.
+    store("Parameter", r.env.writeProgramFile("par.txt", ListingA + "4,crc_fp,6699\r\n"));
+    store("CEEP", "1");
+    mv().RevisionData.RevCrcParStructure = "1A2B";
+    mv().CalibNames[0] = "VE";
+    mv().CalibValues[0] = "9";
+    mv().CalibLast = 0;
+    if (leave == "import") {
+        r.env.dialogs.expectMsg("Import the read Calibration?", platform::MsgResult::Yes);
+        r.env.dialogs.acceptAllMessages(); // what the calibration window tells on its way
+    }
+    QStringList modals;
+    r.env.dialogs.onModal([&](QDialog& d) {
+        modals << d.objectName();
+        if (d.objectName() != "ProgramFormNEW") {
+            d.reject(); // the calibration window closed by the operator
+            return d.result();
+        }
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return d.result();
+        if (leave == "exit") {
+            QTest::mouseClick(d.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
+        } else if (leave == "import") {
+            QTest::mouseClick(d.findChild<QPushButton*>("StartCommand"), Qt::LeftButton);
+        } else {
+            if (leave == "escape")
+                QTest::keyClick(&d, Qt::Key_Escape);
+            d.close();
+        }
+        return d.result();
+    });
+    QWidget main;
+    QPointer<ProgramFormNEW> form;
+    JobSteps steps;
+    steps.customers = [](QWidget&) {
+        mv().CurrentCustomer = ""; // no option chosen, Yes to the calibration read
+        mv().BackupState = 1;
+    };
+    steps.check = [](QWidget&) { mv().BootType = NewBoot; };
+    steps.program = [&form](QWidget& m) { showProgramForm(m, form); };
+
+    shell::DeviceJob(main, steps).run();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(modals, kept ? QStringList({"ProgramFormNEW", "Calibration"})
+                          : QStringList({"ProgramFormNEW"}));
+    QCOMPARE(bool(form), kept);
+    if (form)
+        QVERIFY(form->isHidden());
+    QCOMPARE(mv().CurrentCustomer, QString("1349"));
 }
 
 QTEST_MAIN(TestProgramForm)
