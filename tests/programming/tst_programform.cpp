@@ -18,6 +18,7 @@
 #include "Twips.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,7 +27,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace programming;
 namespace MsgStyle = platform::MsgStyle;
@@ -65,6 +68,25 @@ QString colourName(const QColor& c) {
         return "yellow";
     return c.name();
 }
+
+// While it lives no byte more reaches any file this process writes, as on a
+// full disk; root is held too, unlike by a file made read-only.
+class FullDisk {
+public:
+    FullDisk() {
+        std::signal(SIGXFSZ, SIG_IGN); // a refused write fails instead of ending the test
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit none = m_saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_saved{};
+};
 
 // The window over the real control, in a test environment of its own.
 struct FormRig {
@@ -127,6 +149,8 @@ private slots:
     void escapeKeepsOpen();
     void jobEndsWithStoredCustomer_data();
     void jobEndsWithStoredCustomer();
+    void choiceNotKept_data();
+    void choiceNotKept();
 };
 
 void TestProgramForm::load_data() {
@@ -758,6 +782,63 @@ void TestProgramForm::jobEndsWithStoredCustomer() {
     if (form)
         QVERIFY(form->isHidden());
     QCOMPARE(mv().CurrentCustomer, QString("1349"));
+}
+
+void TestProgramForm::choiceNotKept_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key"); // the setting, also naming the display and the path
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("program listing") << "CmdProgFile" << "Program" << false;
+    QTest::newRow("parameter listing: the values shown stay the earlier listing's")
+        << "CmdParFile" << "Parameter" << false;
+    QTest::newRow("HV program listing") << "CmdProgHV" << "ProgramHV" << false;
+    QTest::newRow("dialog cancelled: nothing lost, nothing told") << "CmdParFile" << "Parameter"
+                                                                  << true;
+}
+
+// A listing chosen while the settings file takes no write (a full disk): the
+// operator is told, with the cause beneath, and what the window shows is
+// what a run uses and what the next start finds: the earlier listing.
+void TestProgramForm::choiceNotKept() {
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(bool, cancel);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    const QString earlier = r.env.writeProgramFile(QString(60, 'e') + ".txt", ListingA);
+    const QString chosen = r.env.writeProgramFile("chosen.txt", ListingB);
+    store(key, earlier);
+    store("Parameter", earlier);
+    store("CEEP", "1");
+    r.load();
+    const QMap<QString, QPair<QString, QString*>> displays{
+        {"Program", {"ProgTxt", &mv().ProgramFile}},
+        {"Parameter", {"ParTxt", &mv().ParameterFile}},
+        {"ProgramHV", {"ProgTxtHV", &mv().ProgramHVFile}}};
+    r.env.dialogs.expectOpenFile(cancel ? QString() : chosen);
+    if (!cancel)
+        r.env.dialogs.expectMsg("The listing chosen cannot be kept: " + chosen +
+                                "\r\nThe listing in use stays " + earlier);
+    {
+        const FullDisk full;
+        r.child<QAbstractButton>(button).click();
+    }
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    if (!cancel) {
+        const ScriptedDialogs::Shown& told = r.env.dialogs.shown().last();
+        QCOMPARE(told.style, MsgStyle::Exclamation);
+        QCOMPARE(told.title, Warning);
+        QCOMPARE(told.informative, "The settings file " + platform::settingsFilePath() +
+                                       " cannot be written");
+    }
+    QCOMPARE(r.text(displays[key].first).text(), "..." + earlier.right(50));
+    QCOMPARE(*displays[key].second, earlier);
+    QCOMPARE(stored(key), earlier);
+    QCOMPARE(r.text("VREFText").text(), QString("1234"));
+    QFile file(platform::settingsFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("chosen.txt"));
 }
 
 QTEST_MAIN(TestProgramForm)
