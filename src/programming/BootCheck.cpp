@@ -10,6 +10,7 @@
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
+#include "Text.h"
 #include "Waits.h"
 #include "WindowProtocol.h"
 
@@ -35,17 +36,6 @@ constexpr std::int16_t PresenceWindow = 0;
 constexpr std::int16_t AddressWindow = 503;
 constexpr std::int16_t GuardWindow = 506;
 constexpr std::int16_t UnlockWindow = 999;
-
-// The answer as the operator can read it: control characters by their codes.
-QString shownAnswer(const QString& answer) {
-    if (answer.isEmpty())
-        return QStringLiteral("nothing");
-    QString shown = QStringLiteral("\"");
-    for (QChar c : answer)
-        shown +=
-            c.isPrint() ? QString(c) : QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QChar(u'0'));
-    return shown + u'"';
-}
 
 // Window 503's text as the controller's address. A text that is no 16-bit
 // number, or a number no request frame can carry, is an error naming the
@@ -99,7 +89,7 @@ QString bootCaption(const QString& answer) {
         QStringLiteral("The bootloader's answer holds no name (no \"%1\" and no \"%2\"): %3")
             .arg(KaldenBanner.front())
             .arg(NewBanner.front())
-            .arg(shownAnswer(answer)));
+            .arg(platform::shownText(answer)));
 }
 
 BootCheck::BootCheck(platform::CommPort& port, BootDisplay& display)
