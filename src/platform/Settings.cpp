@@ -118,6 +118,10 @@ bool saveSetting(const QString& section, const QString& key, const QString& valu
     return saveTo(store(), writable, section, key, value);
 }
 
+QString settingsNotWritten() {
+    return QStringLiteral("The settings file %1 cannot be written").arg(settingsFilePath());
+}
+
 bool hasSetting(const QString& section, const QString& key) {
     return store().contains(fullKey(section, key));
 }

@@ -15,6 +15,9 @@ PLATFORM_EXPORT QString getSetting(const QString& section, const QString& key,
 PLATFORM_EXPORT bool saveSetting(const QString& section, const QString& key,
                                  const QString& value);
 PLATFORM_EXPORT bool hasSetting(const QString& section, const QString& key);
+// What keeps a value from being saved, as the operator is told it: the
+// settings file named.
+PLATFORM_EXPORT QString settingsNotWritten();
 PLATFORM_EXPORT void deleteSetting(const QString& section, const QString& key);
 
 // Where the settings file lives; tests point it at a temporary folder.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 namespace platform {
@@ -22,6 +23,18 @@ inline QStringView trimBlanks(QStringView text) {
 // own and is held as '?', as an ANSI text box would hold it.
 inline uchar singleByteCode(QChar c) {
     return c.unicode() <= 0xFF ? static_cast<uchar>(c.unicode()) : static_cast<uchar>('?');
+}
+
+// A text received from a device as the operator can read it: in quotes, each
+// control character by its code ("<0d>"); "nothing" when it is empty.
+inline QString shownText(const QString& text) {
+    if (text.isEmpty())
+        return QStringLiteral("nothing");
+    QString shown = QStringLiteral("\"");
+    for (QChar c : text)
+        shown +=
+            c.isPrint() ? QString(c) : QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QChar(u'0'));
+    return shown + u'"';
 }
 
 } // namespace platform

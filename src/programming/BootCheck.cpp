@@ -3,12 +3,14 @@
 #include "BootPrompt.h"
 #include "Clock.h"
 #include "CommPort.h"
+#include "LinkLimits.h"
 #include "ModuleValues.h"
 #include "Numbers.h"
 #include "ProductCodes.h"
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
+#include "Text.h"
 #include "Waits.h"
 #include "WindowProtocol.h"
 
@@ -35,29 +37,28 @@ constexpr std::int16_t AddressWindow = 503;
 constexpr std::int16_t GuardWindow = 506;
 constexpr std::int16_t UnlockWindow = 999;
 
-// The answer as the operator can read it: control characters by their codes.
-QString shownAnswer(const QString& answer) {
-    if (answer.isEmpty())
-        return QStringLiteral("nothing");
-    QString shown = QStringLiteral("\"");
-    for (QChar c : answer)
-        shown +=
-            c.isPrint() ? QString(c) : QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QChar(u'0'));
-    return shown + u'"';
-}
-
-// Window 503's text as the controller's address; a text that is no 16-bit
-// number is an error naming the window and the text.
+// Window 503's text as the controller's address. A text that is no 16-bit
+// number, or a number no request frame can carry, is an error naming the
+// window and the text: an address outside 0 to 127, once taken, would stop
+// every later request of this job and the next ones.
 std::int16_t controllerAddress(const QString& data) {
+    const auto refused = [&data](platform::ErrorKind kind, const QString& cause) {
+        return platform::RuntimeError(
+            kind, QStringLiteral("Controller window %1 (the address) holds \"%2\": %3")
+                      .arg(AddressWindow)
+                      .arg(data, cause));
+    };
+    std::int16_t address = 0;
     try {
-        return numbers::CInt(data);
+        address = numbers::CInt(data);
     } catch (const platform::RuntimeError& e) {
-        throw platform::RuntimeError(e.kind(),
-                                     QStringLiteral("Controller window %1 (the address) holds "
-                                                    "\"%2\": %3")
-                                         .arg(AddressWindow)
-                                         .arg(data, e.message()));
+        throw refused(e.kind(), e.message());
     }
+    if (address < 0 || address > linklimits::MaxDeviceAddress)
+        throw refused(platform::ErrorKind::OutOfRange,
+                      QStringLiteral("the controller's address must be 0 to %1")
+                          .arg(linklimits::MaxDeviceAddress));
+    return address;
 }
 
 // A microsecond of slack keeps rounding noise from putting a paint off a period.
@@ -88,7 +89,7 @@ QString bootCaption(const QString& answer) {
         QStringLiteral("The bootloader's answer holds no name (no \"%1\" and no \"%2\"): %3")
             .arg(KaldenBanner.front())
             .arg(NewBanner.front())
-            .arg(shownAnswer(answer)));
+            .arg(platform::shownText(answer)));
 }
 
 BootCheck::BootCheck(platform::CommPort& port, BootDisplay& display)

@@ -47,8 +47,9 @@ public:
 //
 // Results go to the module-wide values BootType, BootSettings, EepromByBoot,
 // DeviceAddress and HalvornMode. Failures (a port that does not open, an
-// address that is no 16-bit number) are platform::RuntimeError; the port may
-// be left open then, for its owner to close.
+// address that is no number from 0 to 127, which DeviceAddress never takes)
+// are platform::RuntimeError; the port may be left open then, for its owner
+// to close.
 class BootCheck {
 public:
     BootCheck(platform::CommPort& port, BootDisplay& display);

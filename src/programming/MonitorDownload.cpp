@@ -9,12 +9,14 @@
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
+#include "Text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 
 namespace programming {
 
@@ -49,6 +51,15 @@ public:
 
 QString hex4(int value) {
     return numbers::Hex(value).rightJustified(4, u'0');
+}
+
+// Whether a read reply begins with a hexadecimal digit, blanks aside; one
+// without ("--", a line end left from a write) carries no byte.
+bool holdsByte(const QByteArray& reply) {
+    for (const char c : reply)
+        if (c != ' ' && c != '\t')
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    return false;
 }
 
 } // namespace
@@ -200,26 +211,33 @@ void MonitorDownload::inviacom(const QString& com) {
     awaitReply(1, command);
 }
 
-std::uint64_t MonitorDownload::readBytes(int lung, int locazione) {
-    std::uint64_t total = 0;
+MonitorDownload::ControllerRead MonitorDownload::readBytes(int lung, int locazione) {
+    ControllerRead read;
     int address = locazione;
     for (int i = lung; i >= 1; --i) {
         const QByteArray command = 'R' + hex4(address).toLatin1();
         ++address;
         send(command);
         const QByteArray reply = awaitReply(2, command);
+        read.replies += reply;
+        if (!holdsByte(reply)) {
+            read.complete = false;
+            continue;
+        }
         const double byte = numbers::Val(QStringLiteral("&H") + QString::fromLatin1(reply));
         if (byte < 0 || byte > 255)
             throw RuntimeError(ErrorKind::DeviceIO,
                                QStringLiteral("The controller answered \"%1\" with \"%2\", which is no byte.")
                                    .arg(QString::fromLatin1(command), QString::fromLatin1(reply).trimmed()));
-        total = total * 256 + static_cast<std::uint64_t>(byte);
+        read.total = read.total * 256 + static_cast<std::uint64_t>(byte);
     }
-    return total;
+    return read;
 }
 
 QString MonitorDownload::leggi(int lung, int locazione) {
-    return QString::number(readBytes(lung, locazione));
+    const ControllerRead read = readBytes(lung, locazione);
+    return read.complete ? QString::number(read.total)
+                         : platform::shownText(QString::fromLatin1(read.replies));
 }
 
 void MonitorDownload::programPass(const MonitorListing& listing) {
@@ -246,10 +264,14 @@ int MonitorDownload::verifyPass(const MonitorListing& listing) {
     int number = 0;
     for (const MonitorRecord& record : listing.records) {
         m_display.setBarValue(++number);
-        const std::uint64_t bytes = readBytes(record.size, address);
+        QString read = leggi(record.size, address);
         address += record.size;
+        // A read that brought no number stays as it came: a difference.
+        bool readable = false;
+        const std::uint64_t bytes = read.toULongLong(&readable);
+        if (readable)
+            read = controllerText(bytes, record.size, record.value < 0);
         const QString listed = numbers::StrCur(record.value).trimmed();
-        const QString read = controllerText(bytes, record.size, record.value < 0);
         if (listed != read) {
             m_display.addListParError(differenceLine(record, read));
             ++differences;

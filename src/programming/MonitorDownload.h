@@ -80,7 +80,9 @@ public:
     // Sends one write command (without its CR) and takes its reply.
     void inviacom(const QString& com);
     // Reads `lung` bytes from `locazione` up, first byte most significant,
-    // as decimal text.
+    // as decimal text. When a reply holds no hexadecimal digit to read, the
+    // replies as they came (shown in quotes, control characters by code):
+    // no number, so the verify counts it as a difference.
     QString leggi(int lung, int locazione);
 
 private:
@@ -91,7 +93,12 @@ private:
     bool openPort();
     void programPass(const MonitorListing& listing);
     int verifyPass(const MonitorListing& listing);
-    std::uint64_t readBytes(int lung, int locazione);
+    struct ControllerRead {
+        std::uint64_t total = 0; // the bytes read, first most significant
+        bool complete = true;    // every reply held a byte
+        QByteArray replies;      // every reply as it came
+    };
+    ControllerRead readBytes(int lung, int locazione);
     QByteArray awaitReply(int count, const QByteArray& command);
     void preparePort();
     void send(const QByteArray& command);

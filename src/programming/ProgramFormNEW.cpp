@@ -494,8 +494,7 @@ bool ProgramFormNEW::chooseListing(QLineEdit& display, QString& fullPath, const 
     const QString chosen =
         platform::dialogs().openFileName(this, QStringLiteral("Open"), fullPath, filter);
     display.setText(chosen.isEmpty() ? fullPath : chosen);
-    opt::storePath(key, display.text());
-    fullPath = opt::storedPath(key);
+    fullPath = opt::keepPath(key, display.text());
     display.setText(widgets::shortenedPath(fullPath, displays::PathShown));
     return !display.text().isEmpty();
 }

@@ -1,5 +1,6 @@
 #include "ProgramOptions.h"
 
+#include "Dialogs.h"
 #include "Numbers.h"
 #include "RuntimeError.h"
 #include "Settings.h"
@@ -26,8 +27,16 @@ QString storedPath(const QString& key) {
     return platform::getSetting(Section, key).trimmed();
 }
 
-void storePath(const QString& key, const QString& path) {
-    platform::saveSetting(Section, key, path);
+QString keepPath(const QString& key, const QString& path) {
+    const bool stored = platform::saveSetting(Section, key, path);
+    const QString inUse = storedPath(key);
+    if (!stored && inUse != path.trimmed())
+        platform::MsgBox(QStringLiteral("The listing chosen cannot be kept: %1\r\nThe listing in "
+                                        "use stays %2")
+                             .arg(path.trimmed(), inUse.isEmpty() ? QStringLiteral("none") : inUse),
+                         platform::MsgStyle::Exclamation, QStringLiteral("Warning"),
+                         platform::settingsNotWritten());
+    return inUse;
 }
 
 } // namespace programming::options

@@ -23,6 +23,11 @@ void storeTick(const QString& key, bool ticked);
 
 // A stored listing path, without surrounding blanks (empty when missing).
 QString storedPath(const QString& key);
-void storePath(const QString& key, const QString& path);
+// Stores the listing path chosen for `key` and returns the path in use: the
+// stored one read back. When the settings cannot take the choice (a file left
+// read-only, a full disk) the earlier path stays in use and the operator is
+// told, the cause beneath, so that no run uses a listing other than the one
+// the window shows.
+QString keepPath(const QString& key, const QString& path);
 
 } // namespace programming::options

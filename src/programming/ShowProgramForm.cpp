@@ -1,6 +1,5 @@
 #include "ShowProgramForm.h"
 
-#include "DeviceJob.h"
 #include "Dialogs.h"
 #include "ProgramFormNEW.h"
 #include "RuntimeError.h"
@@ -18,7 +17,6 @@ void showProgramForm(QWidget& mainForm, QPointer<ProgramFormNEW>& kept) {
                                             "and start Device Program again.")
                                  .arg(e.message()),
                              platform::MsgStyle::Critical);
-            shell::endJobAtMainForm(mainForm);
             return;
         }
         kept->load();

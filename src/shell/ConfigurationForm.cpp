@@ -107,10 +107,8 @@ void ConfigurationForm::on_cmdOK_clicked() {
             // A port that cannot be stored is not chosen: every later window
             // would open another one.
             if (!platform::saveSetting(portsetting::Section, portsetting::Key, QString::number(n)))
-                throw platform::RuntimeError(
-                    platform::ErrorKind::PathFileAccess,
-                    QStringLiteral("The settings file %1 cannot be written")
-                        .arg(platform::settingsFilePath()));
+                throw platform::RuntimeError(platform::ErrorKind::PathFileAccess,
+                                             platform::settingsNotWritten());
             MSComm1.setPortOpen(false);
         } catch (const platform::RuntimeError& e) {
             MSComm1.setPortOpen(false);

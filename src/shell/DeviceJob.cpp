@@ -9,14 +9,20 @@
 
 namespace shell {
 
-DeviceJobWindows::~DeviceJobWindows() = default;
+namespace {
 
+// Ends a device job at the main window: the stored edition is current again
+// and the main window comes to the front.
 void endJobAtMainForm(QWidget& mainForm) {
     mv().CurrentCustomer = platform::getSetting("Settings", "Customer");
     mainForm.show();
     mainForm.raise();
     mainForm.activateWindow();
 }
+
+} // namespace
+
+DeviceJobWindows::~DeviceJobWindows() = default;
 
 void DeviceJob::run() {
     if (m_running)
@@ -29,6 +35,10 @@ void DeviceJob::run() {
         endJobAtMainForm(m_mainForm);
         throw;
     }
+    // However the job ended (abandoned, no bootloader, the programming window
+    // left by EXIT, its close box, or hidden by an abandoned calibration
+    // import), the next customer dialog lays itself out from the stored code.
+    endJobAtMainForm(m_mainForm);
 }
 
 void DeviceJob::runSteps() {
@@ -36,13 +46,10 @@ void DeviceJob::runSteps() {
     forgetCalibrationBackup();
     m_windows.showCustomers(m_mainForm);
     if (mv().BackupState == backupstate::Undecided)
-        return endJobAtMainForm(m_mainForm);
-
+        return;
     m_windows.checkBootloader(m_mainForm);
-    // The programming window ends the job itself.
     if (mv().BootType == NewBoot)
-        return m_windows.showProgramForm(m_mainForm);
-    endJobAtMainForm(m_mainForm);
+        m_windows.showProgramForm(m_mainForm);
 }
 
 } // namespace shell

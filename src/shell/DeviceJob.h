@@ -18,17 +18,13 @@ public:
     // sets BootType), then unloads it.
     virtual void checkBootloader(QWidget& mainForm) = 0;
     // ProgramFormNEW, modal: the window a run left hidden (kept by QPointer)
-    // when it still exists, else a new one after its Load. Its own exit ends
-    // the job.
+    // when it still exists, else a new one after its Load.
     virtual void showProgramForm(QWidget& mainForm) = 0;
 };
 
-// Ends a device job at the main window: the stored edition is current again
-// and the main window comes to the front.
-void endJobAtMainForm(QWidget& mainForm);
-
 // One "Device Program" run: customer dialog, bootloader check, programming
-// window, and back to the idle main window.
+// window, and back to the idle main window with the stored customer, however
+// the job ended.
 class DeviceJob {
 public:
     DeviceJob(QWidget& mainForm, DeviceJobWindows& windows)

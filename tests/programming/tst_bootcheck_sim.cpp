@@ -117,6 +117,7 @@ private slots:
     void fastModel();
     void deviceAddress_data();
     void deviceAddress();
+    void nextJobAfterRefusedAddress();
     void guardCodes_data();
     void guardCodes();
     void framingResetBeforeWindow999();
@@ -267,6 +268,13 @@ void TestBootCheckSim::deviceAddress_data() {
         << QByteArray("99999") << 0
         << "Controller window 503 (the address) holds \"99999\": Overflow: 99999 does not fit "
            "in 16 bits";
+    QTest::newRow("127: the highest address a frame carries")
+        << QByteArray("127") << 127 << QString();
+    const QString outOfRange = QStringLiteral("Controller window 503 (the address) holds \"%1\": "
+                                              "the controller's address must be 0 to 127");
+    QTest::newRow("128: refused, address 0") << QByteArray("128") << 0 << outOfRange.arg(128);
+    QTest::newRow("255: refused, address 0") << QByteArray("255") << 0 << outOfRange.arg(255);
+    QTest::newRow("-1: refused, address 0") << QByteArray("-1") << 0 << outOfRange.arg(-1);
 }
 
 void TestBootCheckSim::deviceAddress() {
@@ -298,6 +306,31 @@ void TestBootCheckSim::deviceAddress() {
         QVERIFY(c.boot.sim().receivedBytes().contains(readFrame(999, address, false)));
         QCOMPARE(mv().BootType, NewBoot);
     }
+}
+
+// A controller's address that no frame can carry is refused where it is read;
+// the next job, with a good controller on the line, reaches it from its very
+// first request (a "415 / 627" reads window 0 before the address).
+void TestBootCheckSim::nextJobAfterRefusedAddress() {
+    CheckOnSim& c = *m_check;
+    ControllerSim& sim = c.boot.sim();
+    sim.setWindow(503, "255");
+    c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
+    c.run();
+    QCOMPARE(c.env.dialogs.shown().size(), 1);
+    QCOMPARE(requestList(sim.requests()), QString("R503"));
+
+    sim.clearRequests();
+    sim.setBaudRate(38400);
+    sim.setWindow(0, "1");
+    sim.setWindow(503, "0");
+    mv().DeviceModel = QStringLiteral("415 / 627");
+    c.run();
+
+    QCOMPARE(c.env.dialogs.shown().size(), 1);
+    QCOMPARE(requestList(sim.requests()), QString("R000 R503 R999"));
+    QCOMPARE(mv().DeviceAddress, 0);
+    QCOMPARE(mv().BootType, NewBoot);
 }
 
 void TestBootCheckSim::guardCodes_data() {
@@ -549,7 +582,7 @@ void TestBootCheckSim::deviceJob() {
     QVERIFY(checkWindowShown);
     QCOMPARE(programmingShown, programming);
     QCOMPARE(portFree, programming);
-    QCOMPARE(mv().CurrentCustomer, QString(programming ? "1349" : "3030"));
+    QCOMPARE(mv().CurrentCustomer, QString("3030")); // the job ends with the stored customer
 }
 
 QTEST_MAIN(TestBootCheckSim)

@@ -86,46 +86,57 @@ void TestMonitorDownloadSim::download_data() {
     QTest::addColumn<QByteArray>("eeprom");
     QTest::addColumn<QStringList>("listPar");
     QTest::addColumn<QStringList>("listParError");
-    QTest::addColumn<int>("stuckAt"); // -1: every byte sticks
+    QTest::addColumn<int>("replyAt"); // -1: every read answers the byte stored
+    QTest::addColumn<QByteArray>("reply");
     const QString header = QStringLiteral("Parameter\tParameter file value \tController Value");
 
     QTest::newRow("4,X,-5: four bytes, most significant first")
         << QByteArray("0\r\n4,X,-5\r\n")
         << QStringList{"E0000FF", "E0001FF", "E0002FF", "E0003FB", "R0000", "R0001", "R0002", "R0003"}
         << 0 << QByteArray("\xFF\xFF\xFF\xFB", 4)
-        << QStringList{"Indirizzo base = 0", "0000\t 4\tX\t\t\t-5"} << QStringList{header} << -1;
+        << QStringList{"Indirizzo base = 0", "0000\t 4\tX\t\t\t-5"} << QStringList{header} << -1 << QByteArray();
     QTest::newRow("2,Y,300 at 0010")
         << QByteArray("16\r\n2,Y,300\r\n") << QStringList{"E001001", "E00112C", "R0010", "R0011"} << 16
         << QByteArray("\x01\x2C", 2) << QStringList{"Indirizzo base = 10", "0010\t 2\tY\t\t\t 300"}
-        << QStringList{header} << -1;
+        << QStringList{header} << -1 << QByteArray();
     QTest::newRow("1,Z,300 reads back 44")
         << QByteArray("0\r\n1,Z,300\r\n") << QStringList{"E00002C", "R0000"} << 0 << QByteArray("\x2C", 1)
         << QStringList{"Indirizzo base = 0", "0000\t 1\tZ\t\t\t 300"}
-        << QStringList{header, "Z\t\t 300\t\t\t44"} << -1;
+        << QStringList{header, "Z\t\t 300\t\t\t44"} << -1 << QByteArray();
     QTest::newRow("1,W,-300 reads back -44")
         << QByteArray("0\r\n1,W,-300\r\n") << QStringList{"E0000D4", "R0000"} << 0 << QByteArray("\xD4", 1)
         << QStringList{"Indirizzo base = 0", "0000\t 1\tW\t\t\t-300"}
-        << QStringList{header, "W\t\t-300\t\t\t-44"} << -1;
+        << QStringList{header, "W\t\t-300\t\t\t-44"} << -1 << QByteArray();
     QTest::newRow("2.5 with size 1: halves to even")
         << QByteArray("0\r\n1,H,2.5\r\n") << QStringList{"E000002", "R0000"} << 0 << QByteArray("\x02", 1)
         << QStringList{"Indirizzo base = 0", "0000\t 1\tH\t\t\t 2.5"}
-        << QStringList{header, "H\t\t 2.5\t\t\t2"} << -1;
+        << QStringList{header, "H\t\t 2.5\t\t\t2"} << -1 << QByteArray();
     QTest::newRow("base 256+16: the offset is not used")
         << QByteArray("256+16\r\n2,A,4660\r\n") << QStringList{"E010012", "E010134", "R0100", "R0101"}
         << 256 << QByteArray("\x12\x34", 2)
-        << QStringList{"Indirizzo base = 100", "0100\t 2\tA\t\t\t 4660"} << QStringList{header} << -1;
+        << QStringList{"Indirizzo base = 100", "0100\t 2\tA\t\t\t 4660"} << QStringList{header} << -1 << QByteArray();
     QTest::newRow("names of 8 and 9 characters")
         << QByteArray("0\r\n2,ABCDEFGH,1\r\n1,ABCDEFGHI,-1\r\n")
         << QStringList{"E000000", "E000101", "E0002FF", "R0000", "R0001", "R0002"} << 0
         << QByteArray("\x00\x01\xFF", 3)
         << QStringList{"Indirizzo base = 0", "0000\t 2\tABCDEFGH\t\t\t 1", "0002\t 1\tABCDEFGHI\t\t-1"}
-        << QStringList{header} << -1;
+        << QStringList{header} << -1 << QByteArray();
     QTest::newRow("a byte that does not stick")
         << QByteArray("0\r\n2,S,258\r\n1,T,7\r\n")
         << QStringList{"E000001", "E000102", "E000207", "R0000", "R0001", "R0002"} << 0
         << QByteArray("\x01\x02\x07", 3)
         << QStringList{"Indirizzo base = 0", "0000\t 2\tS\t\t\t 258", "0002\t 1\tT\t\t\t 7"}
-        << QStringList{header, "S\t\t 258\t\t\t375"} << 1;
+        << QStringList{header, "S\t\t 258\t\t\t375"} << 1 << QByteArray("77");
+    QTest::newRow("a listed 0 read back as \"--\": a difference, not the byte 0")
+        << QByteArray("0\r\n1,Z,0\r\n") << QStringList{"E000000", "R0000"} << 0
+        << QByteArray("\x00", 1) << QStringList{"Indirizzo base = 0", "0000\t 1\tZ\t\t\t 0"}
+        << QStringList{header, "Z\t\t 0\t\t\t\"--\""} << 0 << QByteArray("--");
+    QTest::newRow("a byte read back as a line end: a difference, the replies logged")
+        << QByteArray("0\r\n2,L,0\r\n1,M,0\r\n")
+        << QStringList{"E000000", "E000100", "E000200", "R0000", "R0001", "R0002"} << 0
+        << QByteArray("\x00\x00\x00", 3)
+        << QStringList{"Indirizzo base = 0", "0000\t 2\tL\t\t\t 0", "0002\t 1\tM\t\t\t 0"}
+        << QStringList{header, "L\t\t 0\t\t\t\"00<0d><0a>\""} << 1 << QByteArray("\r\n");
 }
 
 void TestMonitorDownloadSim::download() {
@@ -135,12 +146,13 @@ void TestMonitorDownloadSim::download() {
     QFETCH(QByteArray, eeprom);
     QFETCH(QStringList, listPar);
     QFETCH(QStringList, listParError);
-    QFETCH(int, stuckAt);
+    QFETCH(int, replyAt);
+    QFETCH(QByteArray, reply);
 
     DownloadOnSim on;
     on.setListing(listing);
-    if (stuckAt >= 0)
-        on.monitor.setStuckByte(stuckAt, 0x77);
+    if (replyAt >= 0)
+        on.monitor.setReadReply(replyAt, reply);
     QCOMPARE(on.download.run(Crc), Outcome::Finished);
 
     QCOMPARE(on.sim.receivedBytes(), wireOf(QStringList{"C" + Crc} + commands));

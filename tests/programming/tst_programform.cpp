@@ -3,8 +3,10 @@
 // the real Tessaro control, real listings in a temporary folder and scripted
 // dialogs.
 #include "Control.h"
+#include "DeviceJob.h"
 #include "Dialogs.h"
 #include "HatchShape.h"
+#include "JobSteps.h"
 #include "ModuleValues.h"
 #include "ProgramDisplays.h"
 #include "ProgramFormNEW.h"
@@ -16,6 +18,7 @@
 #include "Twips.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,7 +27,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace programming;
 namespace MsgStyle = platform::MsgStyle;
@@ -63,6 +68,25 @@ QString colourName(const QColor& c) {
         return "yellow";
     return c.name();
 }
+
+// While it lives no byte more reaches any file this process writes, as on a
+// full disk; root is held too, unlike by a file made read-only.
+class FullDisk {
+public:
+    FullDisk() {
+        std::signal(SIGXFSZ, SIG_IGN); // a refused write fails instead of ending the test
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit none = m_saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_saved{};
+};
 
 // The window over the real control, in a test environment of its own.
 struct FormRig {
@@ -123,6 +147,10 @@ private slots:
     void layoutAndNames();
     void escapeKeepsOpen_data();
     void escapeKeepsOpen();
+    void jobEndsWithStoredCustomer_data();
+    void jobEndsWithStoredCustomer();
+    void choiceNotKept_data();
+    void choiceNotKept();
 };
 
 void TestProgramForm::load_data() {
@@ -683,6 +711,134 @@ void TestProgramForm::escapeKeepsOpen() {
     QVERIFY(!form.unloaded());
     QCOMPARE(form.result(), 0);
     QVERIFY(r.env.dialogs.scriptDone());
+}
+
+void TestProgramForm::jobEndsWithStoredCustomer_data() {
+    QTest::addColumn<QString>("leave"); // how the operator leaves the programming window
+    QTest::addColumn<bool>("kept");     // the window stays for the next job
+    QTest::newRow("EXIT") << "exit" << false;
+    QTest::newRow("close box") << "close" << false;
+    QTest::newRow("Escape, then the close box") << "escape" << false;
+    QTest::newRow("calibration import abandoned: window hidden") << "import" << true;
+}
+
+// A device job for no customer option in the KALDEN edition: however the
+// programming window is left, the job ends with the stored customer code, so
+// the next customer dialog offers KALDEN alone.
+void TestProgramForm::jobEndsWithStoredCustomer() {
+    QFETCH(QString, leave);
+    QFETCH(bool, kept);
+    FormRig r;
+    store("Customer", "1349");
+    mv().DeviceModel = "Pump 700";
+    // A listing whose structure matches the controller's, for the import offer.
+    store("Parameter", r.env.writeProgramFile("par.txt", ListingA + "4,crc_fp,6699\r\n"));
+    store("CEEP", "1");
+    mv().RevisionData.RevCrcParStructure = "1A2B";
+    mv().CalibNames[0] = "VE";
+    mv().CalibValues[0] = "9";
+    mv().CalibLast = 0;
+    if (leave == "import") {
+        r.env.dialogs.expectMsg("Import the read Calibration?", platform::MsgResult::Yes);
+        r.env.dialogs.acceptAllMessages(); // what the calibration window tells on its way
+    }
+    QStringList modals;
+    r.env.dialogs.onModal([&](QDialog& d) {
+        modals << d.objectName();
+        if (d.objectName() != "ProgramFormNEW") {
+            d.reject(); // the calibration window closed by the operator
+            return d.result();
+        }
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return d.result();
+        if (leave == "exit") {
+            QTest::mouseClick(d.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
+        } else if (leave == "import") {
+            QTest::mouseClick(d.findChild<QPushButton*>("StartCommand"), Qt::LeftButton);
+        } else {
+            if (leave == "escape")
+                QTest::keyClick(&d, Qt::Key_Escape);
+            d.close();
+        }
+        return d.result();
+    });
+    QWidget main;
+    QPointer<ProgramFormNEW> form;
+    JobSteps steps;
+    steps.customers = [](QWidget&) {
+        mv().CurrentCustomer = ""; // no option chosen, Yes to the calibration read
+        mv().BackupState = 1;
+    };
+    steps.check = [](QWidget&) { mv().BootType = NewBoot; };
+    steps.program = [&form](QWidget& m) { showProgramForm(m, form); };
+
+    shell::DeviceJob(main, steps).run();
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(modals, kept ? QStringList({"ProgramFormNEW", "Calibration"})
+                          : QStringList({"ProgramFormNEW"}));
+    QCOMPARE(bool(form), kept);
+    if (form)
+        QVERIFY(form->isHidden());
+    QCOMPARE(mv().CurrentCustomer, QString("1349"));
+}
+
+void TestProgramForm::choiceNotKept_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key"); // the setting, also naming the display and the path
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("program listing") << "CmdProgFile" << "Program" << false;
+    QTest::newRow("parameter listing: the values shown stay the earlier listing's")
+        << "CmdParFile" << "Parameter" << false;
+    QTest::newRow("HV program listing") << "CmdProgHV" << "ProgramHV" << false;
+    QTest::newRow("dialog cancelled: nothing lost, nothing told") << "CmdParFile" << "Parameter"
+                                                                  << true;
+}
+
+// A listing chosen while the settings file takes no write (a full disk): the
+// operator is told, with the cause beneath, and what the window shows is
+// what a run uses and what the next start finds: the earlier listing.
+void TestProgramForm::choiceNotKept() {
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(bool, cancel);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    const QString earlier = r.env.writeProgramFile(QString(60, 'e') + ".txt", ListingA);
+    const QString chosen = r.env.writeProgramFile("chosen.txt", ListingB);
+    store(key, earlier);
+    store("Parameter", earlier);
+    store("CEEP", "1");
+    r.load();
+    const QMap<QString, QPair<QString, QString*>> displays{
+        {"Program", {"ProgTxt", &mv().ProgramFile}},
+        {"Parameter", {"ParTxt", &mv().ParameterFile}},
+        {"ProgramHV", {"ProgTxtHV", &mv().ProgramHVFile}}};
+    r.env.dialogs.expectOpenFile(cancel ? QString() : chosen);
+    if (!cancel)
+        r.env.dialogs.expectMsg("The listing chosen cannot be kept: " + chosen +
+                                "\r\nThe listing in use stays " + earlier);
+    {
+        const FullDisk full;
+        r.child<QAbstractButton>(button).click();
+    }
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    if (!cancel) {
+        const ScriptedDialogs::Shown& told = r.env.dialogs.shown().last();
+        QCOMPARE(told.style, MsgStyle::Exclamation);
+        QCOMPARE(told.title, Warning);
+        QCOMPARE(told.informative, "The settings file " + platform::settingsFilePath() +
+                                       " cannot be written");
+    }
+    QCOMPARE(r.text(displays[key].first).text(), "..." + earlier.right(50));
+    QCOMPARE(*displays[key].second, earlier);
+    QCOMPARE(stored(key), earlier);
+    QCOMPARE(r.text("VREFText").text(), QString("1234"));
+    QFile file(platform::settingsFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("chosen.txt"));
 }
 
 QTEST_MAIN(TestProgramForm)

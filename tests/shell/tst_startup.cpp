@@ -319,9 +319,9 @@ void TestStartup::deviceJobPath_data() {
     QTest::newRow("no bootloader") << 0 << "" << QStringList{"customers", "check"} << "1349";
     QTest::newRow("bootloader type in other letter case")
         << 1 << "newboot" << QStringList{"customers", "check"} << "1349";
-    // The programming window's own exit restores the customer, not the job.
+    // However the programming window was left, the job ends with the stored customer.
     QTest::newRow("bootloader answered")
-        << 1 << "NEWBOOT" << QStringList{"customers", "check", "program"} << "6472";
+        << 1 << "NEWBOOT" << QStringList{"customers", "check", "program"} << "1349";
 }
 
 void TestStartup::deviceJobPath() {

@@ -16,6 +16,11 @@ const QRegularExpression CrcCommand(QStringLiteral("^C([0-9A-F]{4})$"));
 const QRegularExpression WriteCommand(QStringLiteral("^E([0-9A-F]{4})([0-9A-F]{2})$"));
 const QRegularExpression ReadCommand(QStringLiteral("^R([0-9A-F]{4,})$"));
 
+// A byte as a read answers it: two upper-case hexadecimal digits.
+QByteArray byteReply(unsigned char byte) {
+    return QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+}
+
 } // namespace
 
 const QByteArray MonitorSim::DefaultProbeAnswer = QByteArrayLiteral("QE MONITOR V2.1\r\n");
@@ -41,8 +46,12 @@ void MonitorSim::setParameterCrc(quint16 crc) {
 }
 
 void MonitorSim::setStuckByte(int address, unsigned char value) {
+    setReadReply(address, byteReply(value));
+}
+
+void MonitorSim::setReadReply(int address, const QByteArray& reply) {
     std::lock_guard lock(m_mutex);
-    m_stuck[address] = value;
+    m_readReplies[address] = reply;
 }
 
 void MonitorSim::silenceAfter(int commands) {
@@ -126,9 +135,9 @@ QByteArray MonitorSim::answer(const QByteArray& command) {
         const int address = m.captured(1).toInt(nullptr, 16);
         if (address >= EepromSize)
             return {};
-        const auto byte = m_stuck.contains(address) ? m_stuck.value(address)
-                                                    : static_cast<unsigned char>(m_eeprom.at(address));
-        return QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        return m_readReplies.contains(address)
+                   ? m_readReplies.value(address)
+                   : byteReply(static_cast<unsigned char>(m_eeprom.at(address)));
     }
     return {};
 }

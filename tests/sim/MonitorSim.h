@@ -18,8 +18,8 @@
 // - "R" and at least four hexadecimal digits of address: answered by the
 //   byte as two upper-case hexadecimal digits.
 // Anything else is not answered. Faults: a byte that does not stick (reads
-// back another value), silence after a number of commands. The EEPROM starts
-// erased (FF).
+// back another value), a read answered without a byte ("--", a line end),
+// silence after a number of commands. The EEPROM starts erased (FF).
 //
 // While it exists the ControllerSim serves no window protocol. All setters
 // are thread-safe.
@@ -39,6 +39,8 @@ public:
     void setParameterCrc(quint16 crc);
     // Reads of this address answer `value`, whatever was written.
     void setStuckByte(int address, unsigned char value);
+    // Reads of this address answer exactly `reply`, whatever was written.
+    void setReadReply(int address, const QByteArray& reply);
     // Answers this many more commands, then none (negative: always answers).
     void silenceAfter(int commands);
     // A real line: each command is heard only once its characters have
@@ -57,7 +59,7 @@ private:
     ControllerSim& m_sim;
     mutable std::mutex m_mutex;
     QByteArray m_eeprom;
-    QMap<int, unsigned char> m_stuck;
+    QMap<int, QByteArray> m_readReplies;
     QByteArray m_probeAnswer = DefaultProbeAnswer;
     QByteArray m_crc = "0000";
     int m_answersLeft = -1;
