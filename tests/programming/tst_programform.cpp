@@ -734,10 +734,6 @@ void TestProgramForm::jobEndsWithStoredCustomer() {
     // A listing whose structure matches the controller's, for the import offer.
     store("Parameter", r.env.writeProgramFile("par.txt", ListingA + "4,crc_fp,6699\r\n"));
     store("CEEP", "1");
-    mv().RevisionData.RevCrcParStructure = "1A2B";
-    mv().CalibNames[0] = "VE";
-    mv().CalibValues[0] = "9";
-    mv().CalibLast = 0;
     if (leave == "import") {
         r.env.dialogs.expectMsg("Import the read Calibration?", platform::MsgResult::Yes);
         r.env.dialogs.acceptAllMessages(); // what the calibration window tells on its way
@@ -769,6 +765,10 @@ void TestProgramForm::jobEndsWithStoredCustomer() {
     steps.customers = [](QWidget&) {
         mv().CurrentCustomer = ""; // no option chosen, Yes to the calibration read
         mv().BackupState = 1;
+        mv().RevisionData.RevCrcParStructure = "1A2B"; // what this job's backup read
+        mv().CalibNames[0] = "VE";
+        mv().CalibValues[0] = "9";
+        mv().CalibLast = 0;
     };
     steps.check = [](QWidget&) { mv().BootType = NewBoot; };
     steps.program = [&form](QWidget& m) { showProgramForm(m, form); };
