@@ -68,12 +68,13 @@ const QString WordTag = QStringLiteral("ID_WORD");
 
 // The upgrade's listing; `lastSeparator` stands before the tag of the last
 // word (a listing edited by hand may hold another character there), and the
-// words stand behind `tag`.
-QByteArray upgradeListing(char lastSeparator = ',', const QString& tag = WordTag) {
+// words stand behind `tag`, each holding `old`.
+QByteArray upgradeListing(char lastSeparator = ',', const QString& tag = WordTag,
+                          const QByteArray& old = "8224") {
     QByteArray text = listingText(Parameters);
     for (int w = 1; w <= IdentificationWords; ++w)
         text += "2" + QByteArray(1, w < IdentificationWords ? ',' : lastSeparator) +
-                tag.toLatin1() + ",8224\r\n";
+                tag.toLatin1() + "," + old + "\r\n";
     return text;
 }
 
@@ -586,38 +587,63 @@ void TestDeviceJobE2E::wholeUpgrade() {
 }
 
 void TestDeviceJobE2E::listingsAndValues_data() {
-    QTest::addColumn<QString>("tag");      // of the listing's header words
-    QTest::addColumn<QByteArray>("value"); // calibration window 210 answers
+    QTest::addColumn<QString>("configured"); // the header tag config.cfg names
+    QTest::addColumn<QString>("tag");        // of the listing's header words
+    QTest::addColumn<QByteArray>("old");     // the listing's words before the upgrade
+    QTest::addColumn<QByteArray>("value");   // calibration window 210 answers
     QTest::addColumn<bool>("taken");
     const QString lower = WordTag.toLower();
-    QTest::newRow("value -5") << WordTag << QByteArray("-5") << true;
-    QTest::newRow("value 40000") << WordTag << QByteArray("40000") << true;
-    QTest::newRow("tags in lower case") << lower << QByteArray("-5") << true;
-    QTest::newRow("value 12,5") << WordTag << QByteArray("12,5") << false;
-    QTest::newRow("value abc") << WordTag << QByteArray("abc") << false;
-    QTest::newRow("value in quotes") << WordTag << QByteArray("\"7\"") << false;
-    QTest::newRow("tags in lower case, value 12,5") << lower << QByteArray("12,5") << false;
+    const QString longer = WordTag + "S"; // ",ID_WORDS,": one character more than shipped
+    QTest::newRow("value -5") << WordTag << WordTag << QByteArray("8224") << QByteArray("-5")
+                              << true;
+    QTest::newRow("value 40000") << WordTag << WordTag << QByteArray("8224")
+                                 << QByteArray("40000") << true;
+    QTest::newRow("tags in lower case") << WordTag << lower << QByteArray("8224")
+                                        << QByteArray("-5") << true;
+    QTest::newRow("tags of 9 characters, old words of 5 digits")
+        << WordTag << WordTag << QByteArray("16706") << QByteArray("-5") << true;
+    QTest::newRow("tags of 10 characters, old words of 5 digits")
+        << longer << longer << QByteArray("16706") << QByteArray("-5") << true;
+    QTest::newRow("value 12,5") << WordTag << WordTag << QByteArray("8224")
+                                << QByteArray("12,5") << false;
+    QTest::newRow("value abc") << WordTag << WordTag << QByteArray("8224") << QByteArray("abc")
+                               << false;
+    QTest::newRow("value in quotes") << WordTag << WordTag << QByteArray("8224")
+                                     << QByteArray("\"7\"") << false;
+    QTest::newRow("tags in lower case, value 12,5")
+        << WordTag << lower << QByteArray("8224") << QByteArray("12,5") << false;
 }
 
 // The whole upgrade over listings and calibration values: the identification
 // written is always the controller's, whatever letter case the listing's tags
-// have; a value the listing cannot hold back abandons the import before
-// anything is saved or erased.
+// have and whatever the length of the tag an installation configures; a value
+// the listing cannot hold back abandons the import before anything is saved
+// or erased.
 void TestDeviceJobE2E::listingsAndValues() {
+    QFETCH(QString, configured);
     QFETCH(QString, tag);
+    QFETCH(QByteArray, old);
     QFETCH(QByteArray, value);
     QFETCH(bool, taken);
     CheckOnSim& r = *m_rig;
     const QByteArray program = prepareUpgrade();
+    if (configured != WordTag) {
+        QFile config(r.env.programFolder() + "/config.cfg");
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray shipped = config.readAll();
+        r.env.writeProgramFile("config.cfg",
+                               QByteArray(shipped).replace("," + WordTag.toLatin1() + ",",
+                                                           "," + configured.toLatin1() + ","));
+    }
     r.boot.sim().setWindow(210, value);
     const QString listing = r.env.programFolder() + "/par.txt";
-    const QByteArray listed = upgradeListing(',', tag);
+    const QByteArray listed = upgradeListing(',', tag, old);
     r.env.writeProgramFile("par.txt", listed);
     r.env.dialogs.expectMsg(Question, MsgResult::Yes);
     r.env.dialogs.expectMsg(BackupOk);
     r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
-    if (tag != WordTag)
-        r.env.dialogs.expectMsg("Parameter \"" + WordTag.chopped(1) + "\" not found");
+    if (tag != configured)
+        r.env.dialogs.expectMsg("Parameter \"" + configured.chopped(1) + "\" not found");
     if (taken)
         r.env.dialogs.expectMsg("Save the file par_I323.txt before programming?", MsgResult::No);
     else
