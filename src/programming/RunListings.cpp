@@ -3,6 +3,10 @@
 #include "ListingItems.h"
 #include "MonitorListing.h"
 #include "Numbers.h"
+#include "RuntimeError.h"
+
+#include <QFileInfo>
+#include <algorithm>
 
 namespace programming::runlistings {
 
@@ -23,6 +27,21 @@ int hexDigit(QChar c) {
 }
 
 } // namespace
+
+std::optional<QString> programListingFault(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("File not found: %1").arg(path);
+    try {
+        const ListingItems listing(path);
+        if (std::ranges::any_of(listing.items(), [](const QByteArray& item) {
+                return !item.isEmpty() && !isHeaderOrEnd(item);
+            }))
+            return std::nullopt;
+    } catch (const platform::RuntimeError& e) {
+        return e.message();
+    }
+    return QStringLiteral("%1 holds no record to program.").arg(path);
+}
 
 std::optional<std::int64_t> listingStructureCrc(const QString& path) {
     ListingItems listing(path);

@@ -67,11 +67,12 @@ const QList<QByteArray> UpgradeCalibration{"101", "-202", "303", "4040"};
 const QString WordTag = QStringLiteral("ID_WORD");
 
 // The upgrade's listing; `lastSeparator` stands before the tag of the last
-// word (a listing edited by hand may hold another character there).
-QByteArray upgradeListing(char lastSeparator = ',') {
+// word (a listing edited by hand may hold a blank there, which the parameter
+// control reads past).
+QByteArray upgradeListing(const QByteArray& lastSeparator = ",") {
     QByteArray text = listingText(Parameters);
     for (int w = 1; w <= IdentificationWords; ++w)
-        text += "2" + QByteArray(1, w < IdentificationWords ? ',' : lastSeparator) +
+        text += "2" + (w < IdentificationWords ? QByteArray(",") : lastSeparator) +
                 WordTag.toLatin1() + ",8224\r\n";
     return text;
 }
@@ -592,7 +593,7 @@ void TestDeviceJobE2E::secondJobAfterFailedWriteBack() {
     CheckOnSim& r = *m_rig;
     const QByteArray program = prepareUpgrade();
     const QString listing = r.env.programFolder() + "/par.txt";
-    r.env.writeProgramFile("par.txt", upgradeListing(';'));
+    r.env.writeProgramFile("par.txt", upgradeListing(", "));
     r.env.dialogs.expectMsg(Question, MsgResult::Yes);
     r.env.dialogs.expectMsg(BackupOk);
     r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
