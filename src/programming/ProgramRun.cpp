@@ -17,7 +17,6 @@
 #include "Waits.h"
 #include "WindowProtocol.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,11 +75,6 @@ void showResult(QLabel& label, const QString& caption, const QColor& back) {
     p.setColor(QPalette::Window, back);
     label.setPalette(p);
     label.show();
-}
-
-bool readable(const QString& path) {
-    QFile file(path);
-    return !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }
 
 // ParTxt as the calibration window sees it: the full path of the listing
@@ -153,8 +147,8 @@ bool ProgramFormNEW::testListings() {
         return false;
     if (!CheckEeprom->isChecked())
         return true;
-    if (!readable(mv().ParameterFile)) {
-        MsgBox(ParameterMissing, MsgStyle::Critical);
+    if (const std::optional<QString> fault = runlistings::openFault(mv().ParameterFile)) {
+        MsgBox(ParameterMissing, MsgStyle::Critical, QString(), *fault);
         return false;
     }
     if (mv().EepromByBoot && !loadRunListing())

@@ -5,6 +5,7 @@
 #include "Numbers.h"
 #include "RuntimeError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -28,9 +29,18 @@ int hexDigit(QChar c) {
 
 } // namespace
 
-std::optional<QString> programListingFault(const QString& path) {
-    if (!QFileInfo(path).isFile())
+std::optional<QString> openFault(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return QStringLiteral("File not found: %1").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> programListingFault(const QString& path) {
+    if (std::optional<QString> fault = openFault(path))
+        return fault;
     try {
         const ListingItems listing(path);
         if (std::ranges::any_of(listing.items(), [](const QByteArray& item) {

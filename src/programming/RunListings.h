@@ -8,6 +8,10 @@
 // controller's identification, apart from the window.
 namespace programming::runlistings {
 
+// Why a listing cannot be opened for reading, naming the file; nothing when
+// it can.
+std::optional<QString> openFault(const QString& path);
+
 // Why a program listing cannot be downloaded, tested before anything is
 // erased: it names the file and the cause (no such file, not readable, no
 // record to program). Nothing when the listing opens and holds at least one

@@ -483,7 +483,7 @@ void TestProgramRunSim::listingsTestedBeforeThePort_data() {
         << "parameter" << QByteArray() << "has no address line";
     QTest::newRow("parameter listing of its address line only")
         << "parameter" << QByteArray("&HB600\r\n") << "par.txt holds no record.";
-    QTest::newRow("parameter listing missing") << "parameter" << Missing << "";
+    QTest::newRow("parameter listing missing") << "parameter" << Missing << "File not found: ";
 }
 
 void TestProgramRunSim::listingsTestedBeforeThePort() {
