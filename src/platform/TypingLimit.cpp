@@ -3,27 +3,32 @@
 #include <QLineEdit>
 #include <QValidator>
 #include <algorithm>
+#include <functional>
 
 namespace platform {
 
 namespace {
 
-// Every change of the operator is held to the limit or to the length the
-// box's text has at that moment. A validator sees every change, whatever its
-// way in (keys, the context menu, a drop, the undo() and redo() slots), but Qt
+// Whether an edit of the operator may stand, given the text shown before it
+// and the text it would leave.
+using EditRule = std::function<bool(const QString& shown, const QString& edited)>;
+
+// Every change of the operator is held to a rule on the text the box shows at
+// that moment. A validator sees every change, whatever its way in (keys, the
+// context menu, a middle click, a drop, the undo() and redo() slots), but Qt
 // takes back a change called Invalid only for typing, pasting and dropping: an
 // undo or a redo that fails is kept, and the box, now holding an invalid text,
-// takes nothing back after it either. So a lengthening change is answered
-// with the text shown before, which Qt sets in its place on every path alike,
-// at the cost of the box's undo history.
+// takes nothing back after it either. So a refused change is answered with
+// the text shown before, which Qt sets in its place on every path alike, at
+// the cost of the box's undo history.
 // The program's texts pass whole: setText clears the undo history before it
 // validates, while every change of the operator, undo and redo included,
 // leaves some. The "modified" flag would not do: an undo back to the
 // program's text clears it.
-class TypingLimit final : public QValidator {
+class EditHold final : public QValidator {
 public:
-    TypingLimit(QLineEdit& box, int limit)
-        : QValidator(&box), m_box(box), m_limit(limit), m_shown(box.text()),
+    EditHold(QLineEdit& box, EditRule accepts)
+        : QValidator(&box), m_box(box), m_accepts(std::move(accepts)), m_shown(box.text()),
           m_cursor(box.cursorPosition()) {
         connect(&box, &QLineEdit::textChanged, this,
                 [this](const QString& text) { m_shown = text; });
@@ -33,7 +38,7 @@ public:
 
     State validate(QString& input, int& pos) const override {
         const bool setByProgram = !m_box.isUndoAvailable() && !m_box.isRedoAvailable();
-        if (setByProgram || input.size() <= std::max<qsizetype>(m_limit, m_shown.size()))
+        if (setByProgram || m_accepts(m_shown, input))
             return Acceptable;
         input = m_shown;
         pos = std::min<int>(m_cursor, m_shown.size());
@@ -42,15 +47,45 @@ public:
 
 private:
     const QLineEdit& m_box;
-    const int m_limit;
+    const EditRule m_accepts;
     QString m_shown;
     int m_cursor;
 };
 
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The characters other than digits, in order.
+QString otherThanDigits(const QString& text) {
+    QString others;
+    for (const QChar c : text)
+        if (!isDigit(c))
+            others += c;
+    return others;
+}
+
+// Whether `part` is `whole` with some characters left out.
+bool leavesOut(const QString& whole, const QString& part) {
+    qsizetype at = 0;
+    for (const QChar c : whole)
+        if (at < part.size() && part[at] == c)
+            ++at;
+    return at == part.size();
+}
+
 } // namespace
 
 void limitTyping(QLineEdit& box, int limit) {
-    box.setValidator(new TypingLimit(box, limit));
+    box.setValidator(new EditHold(box, [limit](const QString& shown, const QString& edited) {
+        return edited.size() <= std::max<qsizetype>(limit, shown.size());
+    }));
+}
+
+void limitToDigits(QLineEdit& box) {
+    box.setValidator(new EditHold(box, [](const QString& shown, const QString& edited) {
+        return leavesOut(otherThanDigits(shown), otherThanDigits(edited));
+    }));
 }
 
 } // namespace platform

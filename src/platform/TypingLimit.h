@@ -5,10 +5,17 @@ class QLineEdit;
 
 namespace platform {
 
-// A text box's limit on typing: what the operator types stops at `limit`
-// characters, while a text the program sets is shown whole, however long.
-// On a longer text an edit may shorten it but never lengthen it. Typing,
-// pasting, dropping, undo and redo are held alike.
+// Limits on what the operator puts into a text box, while a text the program
+// sets is shown whole. Typing, pasting (by key, context menu or middle
+// click), dropping, undo and redo are held alike: a change the limit refuses
+// leaves the box as it was.
+
+// What the operator types stops at `limit` characters; on a longer text an
+// edit may shorten it but never lengthen it.
 PLATFORM_EXPORT void limitTyping(QLineEdit& box, int limit);
+
+// The operator adds digits only; any other character the box holds was set
+// by the program, and may be deleted.
+PLATFORM_EXPORT void limitToDigits(QLineEdit& box);
 
 } // namespace platform

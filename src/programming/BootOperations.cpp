@@ -11,6 +11,7 @@
 #include "SharedNames.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace programming {
@@ -46,25 +47,9 @@ double now() {
     return platform::clock().now();
 }
 
-bool isHeaderOrEnd(const QByteArray& item) {
-    return item.startsWith("S0") || item.startsWith("S9");
-}
-
 void warn(const QString& text) {
     platform::MsgBox(text, platform::MsgStyle::Critical, WarningTitle);
 }
-
-// The EEPROM image lives only for its download.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(QString path) : m_path(std::move(path)) {}
-    ~TemporaryFile() { QFile::remove(m_path); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-private:
-    QString m_path;
-};
 
 } // namespace
 
@@ -172,25 +157,38 @@ void BootOperations::FlashProgramHV() {
         [&] { download(mv().ProgramHVFile, m_displayHV, FlashProgramLabel, FlashProgramError); });
 }
 
-void BootOperations::EepromProgram(const QString& VREFText, const QString& VEText) {
+void BootOperations::MakeEepromImage(const QString& VREFText, const QString& VEText) {
+    DiscardEepromImage();
+    writeParameter(QStringLiteral("VREF"), VREFText);
+    if (mv().DeviceModel != models::Mx40)
+        writeParameter(QStringLiteral("VE"), VEText);
+    const QString path = platform::programFilePath(TmpS19Name);
+    try {
+        m_image.saveS19(path);
+    } catch (const RuntimeError& e) {
+        throw RuntimeError(
+            e.kind(), QStringLiteral("Cannot make the EEPROM image %1: %2").arg(path, e.message()));
+    }
+    TmpS19File = path;
+}
+
+void BootOperations::DiscardEepromImage() {
+    if (!TmpS19File.isEmpty())
+        QFile::remove(TmpS19File);
+    TmpS19File.clear();
+}
+
+void BootOperations::EepromProgram() {
     guarded([&] {
         mv().SentLines = 0;
         OperationOK = OperationTrue;
         m_display.setBarValue(0);
         m_display.setLabel(EepromProgramLabel);
-        writeParameter(QStringLiteral("VREF"), VREFText);
-        if (mv().DeviceModel != models::Mx40)
-            writeParameter(QStringLiteral("VE"), VEText);
-
-        const QString tmpS19File = platform::programFilePath(TmpS19Name);
-        const TemporaryFile image(tmpS19File);
-        try {
-            m_image.saveS19(tmpS19File);
-        } catch (const RuntimeError& e) {
-            throw RuntimeError(e.kind(), QStringLiteral("Cannot write the EEPROM image %1: %2")
-                                             .arg(tmpS19File, e.message()));
-        }
-        download(tmpS19File, m_display, EepromProgramLabel, EepromProgramError);
+        const auto discard = qScopeGuard([this] { DiscardEepromImage(); });
+        if (TmpS19File.isEmpty())
+            throw RuntimeError(ErrorKind::FileNotFound,
+                               QStringLiteral("File not found: no EEPROM image was made"));
+        download(TmpS19File, m_display, EepromProgramLabel, EepromProgramError);
     });
 }
 

@@ -55,8 +55,8 @@ inline const QString TmpS19Name = QStringLiteral("tmp.s19");
 // Anything else that fails (the port lost or closed, a listing that cannot be
 // read or ends early, a value the control refuses, an image that cannot be
 // written) ends the operation with platform::RuntimeError naming it, and
-// OperationOK False; the run reports it. The EEPROM image is deleted in every
-// outcome. None of them opens or closes the port or waits for the prompt.
+// OperationOK False; the run reports it. None of them opens or closes the
+// port or waits for the prompt.
 class BootOperations {
 public:
     BootOperations(platform::CommPort& port, OperationDisplay& display,
@@ -74,11 +74,20 @@ public:
     void FlashProgram();
     void FlashProgramHV();
     void EepromErase();
-    // Writes the two texts into "VREF" and (unless the model is "MX40") "VE",
-    // has the image written as tmp.s19 and downloads it.
-    void EepromProgram(const QString& VREFText, const QString& VEText);
+    // Everything the EEPROM download needs, made before anything is erased:
+    // writes the two texts into "VREF" and (unless the model is "MX40") "VE"
+    // and has the image written as tmp.s19 in the program folder. A text the
+    // control refuses, a set larger than the image or a folder that takes no
+    // file is RuntimeError naming it; no image is left then.
+    void MakeEepromImage(const QString& VREFText, const QString& VEText);
+    // Downloads the image made before and deletes it, in every outcome.
+    void EepromProgram();
+    // Deletes an image that was made but not sent.
+    void DiscardEepromImage();
 
     std::int16_t OperationOK = OperationFalse;
+    // The EEPROM image made for the download; empty when there is none.
+    QString TmpS19File;
 
 private:
     void eraseFlash(OperationDisplay& display, double limitSeconds, bool yieldAfterCollect);

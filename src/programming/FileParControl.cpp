@@ -1,17 +1,42 @@
 #include "FileParControl.h"
 
 #include "FileParCtrlInterface.h"
+#include "ParamTypes.h"
 
 namespace programming {
 
 namespace Member = tessaro::FileParCtrlMember;
 using platform::InvokeKind;
+using tessaro::FileNotFound;
+using tessaro::LoadOK;
 
 FileParControl::FileParControl()
     : m_control(platform::createControl(QLatin1String(tessaro::FileParCtrlClassId))) {}
 
 int FileParControl::LoadFilePar(const QString& fileName) {
     return m_control->invoke(Member::LoadFilePar, InvokeKind::Method, {fileName}).toInt();
+}
+
+int FileParControl::NumParLoaded() {
+    return m_control->invoke(Member::NumParLoaded, InvokeKind::Get, {}).toInt();
+}
+
+void FileParControl::loadWhole(const QString& fileName) {
+    const int result = LoadFilePar(fileName);
+    if (result == FileNotFound)
+        throw platform::RuntimeError(platform::ErrorKind::FileNotFound,
+                                     QStringLiteral("File not found: %1").arg(fileName));
+    if (result != LoadOK)
+        throw refusedLine(fileName, result);
+    if (NumParLoaded() == 0)
+        throw platform::RuntimeError(platform::ErrorKind::InputPastEndOfFile,
+                                     QStringLiteral("%1 holds no record.").arg(fileName));
+}
+
+platform::RuntimeError refusedLine(const QString& fileName, int line) {
+    return platform::RuntimeError(
+        platform::ErrorKind::TypeMismatch,
+        QStringLiteral("%1: line %2 cannot be read.").arg(fileName).arg(line));
 }
 
 QString FileParControl::ParameterText(const QString& name) {

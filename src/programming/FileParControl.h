@@ -2,6 +2,7 @@
 
 #include "BootOperations.h"
 #include "ControlRegistry.h"
+#include "RuntimeError.h"
 
 #include <QVariant>
 #include <memory>
@@ -23,6 +24,11 @@ public:
 
     // t_LoadResult: 0 loaded, -1 no such file, else the first refused line.
     int LoadFilePar(const QString& fileName);
+    int NumParLoaded();
+    // LoadFilePar of a listing that must load whole, since its set is what
+    // reaches the EEPROM: RuntimeError naming the file and the cause when it
+    // is missing, holds no record or stops at a line the control refuses.
+    void loadWhole(const QString& fileName);
     // A parameter's value as decimal text, empty when the listing lacks it.
     QString ParameterText(const QString& name);
 
@@ -32,5 +38,9 @@ public:
 private:
     std::unique_ptr<platform::ControlDispatch> m_control;
 };
+
+// A load stopped by a line the control refuses, as an error that names the
+// file and the line.
+platform::RuntimeError refusedLine(const QString& fileName, int line);
 
 } // namespace programming

@@ -35,4 +35,10 @@ private:
     qsizetype m_next = 0;
 };
 
+// An S-record listing's header (S0) or end (S9) record: a download sends it
+// without awaiting its acknowledgement as a record's.
+inline bool isHeaderOrEnd(const QByteArray& item) {
+    return item.startsWith("S0") || item.startsWith("S9");
+}
+
 } // namespace programming

@@ -25,10 +25,6 @@ QColor hvBlinkColour(bool hvFault, const QString& text) {
     return text == ConnectingHv ? Yellow : Red;
 }
 
-bool veAccepts(QChar typed) {
-    return !typed.isPrint() || (typed >= QLatin1Char('0') && typed <= QLatin1Char('9'));
-}
-
 AnimTick animTick(int step) {
     // The first and last step at which each line is lit.
     static constexpr std::array<std::pair<int, int>, PathLines> Lit{

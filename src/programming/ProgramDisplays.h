@@ -50,10 +50,6 @@ QColor cpuBlinkColour(int operationError);
 inline const QString ConnectingHv = QStringLiteral("Connecting HV Module...");
 QColor hvBlinkColour(bool hvFault, const QString& text);
 
-// The VE box takes typed digits only; Backspace and the keys that type no
-// character (arrows, Tab, Delete) keep their use.
-bool veAccepts(QChar typed);
-
 // The splitter-box drawing: eight path lines lit stage by stage over a cycle
 // of eleven steps, and two hatched shapes that swap direction every fourth.
 inline constexpr int PathLines = 8;

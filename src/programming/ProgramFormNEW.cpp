@@ -20,9 +20,9 @@
 #include "Settings.h"
 #include "SharedNames.h"
 #include "Twips.h"
+#include "TypingLimit.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -136,8 +136,8 @@ ProgramFormNEW::ProgramFormNEW(QWidget* parent)
     Timer2 = makeTimer(this, "Timer2", AnimationMs);
     Timer3 = makeTimer(this, "Timer3", HvBlinkMs);
 
-    VEText->installEventFilter(this);
-    VEText->setContextMenuPolicy(Qt::NoContextMenu);
+    // VE takes digits only, however text comes in.
+    platform::limitToDigits(*VEText);
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -400,7 +400,9 @@ void ProgramFormNEW::warnSelect(const QString& what) {
 
 void ProgramFormNEW::loadParameterListing() {
     try {
-        FileParCtrl1.LoadFilePar(mv().ParameterFile);
+        // A listing read in part offers no values: the run refuses it.
+        if (const int result = FileParCtrl1.LoadFilePar(mv().ParameterFile); result > 0)
+            throw refusedLine(mv().ParameterFile, result);
         VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
         VEText->setText(FileParCtrl1.ParameterText(QStringLiteral("VE")));
     } catch (const platform::RuntimeError& e) {
@@ -556,19 +558,6 @@ void ProgramFormNEW::on_ExitCommand_clicked() {
                                                     QStringLiteral("Customer"));
         unload();
     });
-}
-
-bool ProgramFormNEW::eventFilter(QObject* watched, QEvent* event) {
-    // VE takes digits only, typed or pasted.
-    if (watched == VEText && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste))
-            return true;
-        const QString typed = key->text();
-        if (!typed.isEmpty() && !displays::veAccepts(typed.front()))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void ProgramFormNEW::on_Timer1_timeout() {

@@ -86,9 +86,6 @@ private slots:
     void on_ExitCommand_clicked();
     void on_StartCommand_clicked();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildCpuColumn();
     void buildHvColumn();
@@ -182,6 +179,16 @@ private:
     bool testListings();
     bool ParameterCompatibilityCheck();
     bool CalibrationImportOffer();
+    // A program listing that cannot be downloaded whole is told and refused.
+    bool programListingReady(const QString& path);
+    // ParameterFile into FileParCtrl1; a listing the EEPROM step cannot
+    // write from is told and refused.
+    bool loadRunListing();
+    // The EEPROM image of a run that writes the EEPROM through the
+    // bootloader, made after the calibration import offer (which may change
+    // the listing and both values) and before the port opens; false (told)
+    // when it cannot be made.
+    bool makeEepromImage();
     void openBootloaderLink();
     void runCpuFlash();
     void runEeprom();

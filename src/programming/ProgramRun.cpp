@@ -17,12 +17,12 @@
 #include "Waits.h"
 #include "WindowProtocol.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -43,6 +43,8 @@ const QString NoOption =
     QStringLiteral("Please, select one or more options before press the START button.");
 const QString ProgramMissing = QStringLiteral("Program Listing: File not found.");
 const QString ParameterMissing = QStringLiteral("Parameter Listing: File not found.");
+const QString NoEepromImage =
+    QStringLiteral("The EEPROM image cannot be made: nothing was erased.");
 const QString Incompatible =
     QStringLiteral("Update not possible.\r\nParameters file incompatible with Program listing.");
 const QString ImportQuestion = QStringLiteral("Import the read Calibration?");
@@ -75,11 +77,6 @@ void showResult(QLabel& label, const QString& caption, const QColor& back) {
     label.show();
 }
 
-bool readable(const QString& path) {
-    QFile file(path);
-    return !path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-}
-
 // ParTxt as the calibration window sees it: the full path of the listing
 // (the box may show a shortened one), and after a save the saved listing's
 // path on yellow.
@@ -110,7 +107,9 @@ void ProgramFormNEW::on_StartCommand_clicked() {
 }
 
 void ProgramFormNEW::Run() {
-    if (!checkOptions() || !testListings())
+    // An EEPROM image made for a step that did not run goes with the run.
+    const auto discard = qScopeGuard([this] { Boot.DiscardEepromImage(); });
+    if (!checkOptions() || !testListings() || !makeEepromImage())
         return;
     try {
         openBootloaderLink();
@@ -141,16 +140,19 @@ bool ProgramFormNEW::checkOptions() {
 }
 
 bool ProgramFormNEW::testListings() {
-    if (CheckFlash->isChecked() && !readable(mv().ProgramFile)) {
-        MsgBox(ProgramMissing, MsgStyle::Critical);
+    if (CheckFlash->isChecked() && !programListingReady(mv().ProgramFile))
         return false;
-    }
+    if (mv().DeviceModel == models::SplitterBox && CheckFlashHV->isChecked() &&
+        !programListingReady(mv().ProgramHVFile))
+        return false;
     if (!CheckEeprom->isChecked())
         return true;
-    if (!readable(mv().ParameterFile)) {
-        MsgBox(ParameterMissing, MsgStyle::Critical);
+    if (const std::optional<QString> fault = runlistings::openFault(mv().ParameterFile)) {
+        MsgBox(ParameterMissing, MsgStyle::Critical, QString(), *fault);
         return false;
     }
+    if (mv().EepromByBoot && !loadRunListing())
+        return false;
     if (!CheckFlash->isChecked() && mv().BackupState == backupstate::Done &&
         !ParameterCompatibilityCheck())
         return false;
@@ -192,12 +194,43 @@ bool ProgramFormNEW::CalibrationImportOffer() {
         return false;
     }
     mv().ParameterFile = parTxt.path();
+    if (!loadRunListing())
+        return false;
+    VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
+    VEText->setText(FileParCtrl1.ParameterText(QStringLiteral("VE")));
+    return true;
+}
+
+bool ProgramFormNEW::programListingReady(const QString& path) {
+    const std::optional<QString> fault = runlistings::programListingFault(path);
+    if (fault)
+        MsgBox(ProgramMissing, MsgStyle::Critical, QString(), *fault);
+    return !fault;
+}
+
+bool ProgramFormNEW::loadRunListing() {
     try {
-        FileParCtrl1.LoadFilePar(mv().ParameterFile);
-        VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
-        VEText->setText(FileParCtrl1.ParameterText(QStringLiteral("VE")));
+        // Through the bootloader the control's set is the EEPROM image: a
+        // listing it reads only in part would be written in part. The
+        // monitor-mode download reads and checks the listing itself.
+        if (mv().EepromByBoot)
+            FileParCtrl1.loadWhole(mv().ParameterFile);
+        else
+            FileParCtrl1.LoadFilePar(mv().ParameterFile);
     } catch (const platform::RuntimeError& e) {
         MsgBox(ParameterMissing, MsgStyle::Critical, QString(), e.message());
+        return false;
+    }
+    return true;
+}
+
+bool ProgramFormNEW::makeEepromImage() {
+    if (!CheckEeprom->isChecked() || !mv().EepromByBoot || EsitoEEpromErase->text() != Esito)
+        return true;
+    try {
+        Boot.MakeEepromImage(VREFText->text(), VEText->text());
+    } catch (const platform::RuntimeError& e) {
+        MsgBox(NoEepromImage, MsgStyle::Critical, QString(), e.message());
         return false;
     }
     return true;
@@ -250,8 +283,7 @@ void ProgramFormNEW::runEeprom() {
     RunStep(*EsitoEEpromErase, StepKind::Erase, [this] { Boot.EepromErase(); });
     platform::pause(EepromErasePauseMs);
     if (EsitoEEpromProgram->text() == Esito && EsitoEEpromErase->text() == Pass) {
-        RunStep(*EsitoEEpromProgram, StepKind::Program,
-                [this] { Boot.EepromProgram(VREFText->text(), VEText->text()); });
+        RunStep(*EsitoEEpromProgram, StepKind::Program, [this] { Boot.EepromProgram(); });
         WaitBootPrompt(MSComm1);
     }
 }

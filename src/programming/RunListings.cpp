@@ -3,6 +3,11 @@
 #include "ListingItems.h"
 #include "MonitorListing.h"
 #include "Numbers.h"
+#include "RuntimeError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 
 namespace programming::runlistings {
 
@@ -23,6 +28,30 @@ int hexDigit(QChar c) {
 }
 
 } // namespace
+
+std::optional<QString> openFault(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QStringLiteral("File not found: %1").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> programListingFault(const QString& path) {
+    if (std::optional<QString> fault = openFault(path))
+        return fault;
+    try {
+        const ListingItems listing(path);
+        if (std::ranges::any_of(listing.items(), [](const QByteArray& item) {
+                return !item.isEmpty() && !isHeaderOrEnd(item);
+            }))
+            return std::nullopt;
+    } catch (const platform::RuntimeError& e) {
+        return e.message();
+    }
+    return QStringLiteral("%1 holds no record to program.").arg(path);
+}
 
 std::optional<std::int64_t> listingStructureCrc(const QString& path) {
     ListingItems listing(path);

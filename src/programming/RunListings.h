@@ -8,6 +8,17 @@
 // controller's identification, apart from the window.
 namespace programming::runlistings {
 
+// Why a listing cannot be opened for reading, naming the file; nothing when
+// it can.
+std::optional<QString> openFault(const QString& path);
+
+// Why a program listing cannot be downloaded, tested before anything is
+// erased: it names the file and the cause (no such file, not readable, no
+// record to program). Nothing when the listing opens and holds at least one
+// data record (a line other than a header S0 or an end S9), read as the
+// download reads it.
+std::optional<QString> programListingFault(const QString& path);
+
 // The parameter-structure CRC a listing was made for: the decimal number of
 // the item after the first item exactly "crc_fp". Nothing when the listing
 // has no such item or the item after it is no whole number (an unreadable

@@ -410,7 +410,10 @@ void TestBootOperations::eepromProgram() {
     mv().ParameterFile = f->programFile("par.txt", listingText(PumpParameters));
     QCOMPARE(f->image.control.LoadFilePar(mv().ParameterFile), 0);
     f->loader.answer = answer;
-    f->ops.EepromProgram("4321", "777");
+    f->ops.MakeEepromImage("4321", "777");
+    QVERIFY(QFile::exists(platform::programFilePath("tmp.s19")));
+    QVERIFY(f->port.sent().isEmpty());
+    f->ops.EepromProgram();
 
     QCOMPARE(f->ops.OperationOK, ok ? OperationTrue : OperationFalse);
     QCOMPARE(f->warnings(), ok ? QStringList() : QStringList{"EEprom program error"});
@@ -432,12 +435,12 @@ void TestBootOperations::eepromImageCannotBeWritten() {
     const QString folder = f->env.programFolder() + "/gone";
     platform::saveSetting("Settings", "ProgramFolder", folder);
     try {
-        f->ops.EepromProgram("1", "2");
+        f->ops.MakeEepromImage("1", "2");
         QFAIL("no error");
     } catch (const RuntimeError& e) {
         QVERIFY2(e.message().contains(folder + "/tmp.s19"), qPrintable(e.message()));
     }
-    QCOMPARE(f->ops.OperationOK, OperationFalse);
+    QVERIFY(f->ops.TmpS19File.isEmpty());
     QVERIFY(f->port.sent().isEmpty());
 }
 
@@ -445,12 +448,12 @@ void TestBootOperations::eepromValueRefused() {
     mv().ParameterFile = f->programFile("par.txt", listingText(PumpParameters));
     QCOMPARE(f->image.control.LoadFilePar(mv().ParameterFile), 0);
     try {
-        f->ops.EepromProgram("12", "abc");
+        f->ops.MakeEepromImage("12", "abc");
         QFAIL("no error");
     } catch (const RuntimeError& e) {
         QVERIFY2(e.message().contains("VE = \"abc\""), qPrintable(e.message()));
     }
-    QCOMPARE(f->ops.OperationOK, OperationFalse);
+    QVERIFY(f->ops.TmpS19File.isEmpty());
     QVERIFY(f->port.sent().isEmpty());
     QVERIFY(!QFile::exists(platform::programFilePath("tmp.s19")));
 }

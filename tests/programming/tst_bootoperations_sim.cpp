@@ -133,9 +133,10 @@ void TestBootOperationsSim::eepromEraseAndProgram() {
     const QString parameterFile = mv().ParameterFile;
     s->boot.loader().setEepromEraseDelay(300); // the mark comes in a burst of its own
 
+    s->ops.MakeEepromImage("4321", "777");
     s->ops.EepromErase();
     QCOMPARE(s->ops.OperationOK, OperationTrue);
-    s->ops.EepromProgram("4321", "777");
+    s->ops.EepromProgram();
     QCOMPARE(s->ops.OperationOK, OperationTrue);
     QCOMPARE(s->warnings(), QStringList());
 
@@ -225,7 +226,8 @@ void TestBootOperationsSim::portVanishesMidDownload() {
             many.append({2, "VREF", 1});
             many.append({2, "VE", 2});
             s->loadParameters(many);
-            s->ops.EepromProgram("10", "20");
+            s->ops.MakeEepromImage("10", "20");
+            s->ops.EepromProgram();
         } else {
             mv().ProgramFile = s->env.writeProgramFile(
                 "prog.s19", srec::listing(QByteArray(32 * 20, 'C'), 0x4000));

@@ -67,13 +67,13 @@ const QList<QByteArray> UpgradeCalibration{"101", "-202", "303", "4040"};
 const QString WordTag = QStringLiteral("ID_WORD");
 
 // The upgrade's listing; `lastSeparator` stands before the tag of the last
-// word (a listing edited by hand may hold another character there), and the
-// words stand behind `tag`, each holding `old`.
-QByteArray upgradeListing(char lastSeparator = ',', const QString& tag = WordTag,
+// word (a listing edited by hand may hold a blank there, which the parameter
+// control reads past), and the words stand behind `tag`, each holding `old`.
+QByteArray upgradeListing(const QByteArray& lastSeparator = ",", const QString& tag = WordTag,
                           const QByteArray& old = "8224") {
     QByteArray text = listingText(Parameters);
     for (int w = 1; w <= IdentificationWords; ++w)
-        text += "2" + QByteArray(1, w < IdentificationWords ? ',' : lastSeparator) +
+        text += "2" + (w < IdentificationWords ? QByteArray(",") : lastSeparator) +
                 tag.toLatin1() + "," + old + "\r\n";
     return text;
 }
@@ -637,7 +637,7 @@ void TestDeviceJobE2E::listingsAndValues() {
     }
     r.boot.sim().setWindow(210, value);
     const QString listing = r.env.programFolder() + "/par.txt";
-    const QByteArray listed = upgradeListing(',', tag, old);
+    const QByteArray listed = upgradeListing(",", tag, old);
     r.env.writeProgramFile("par.txt", listed);
     r.env.dialogs.expectMsg(Question, MsgResult::Yes);
     r.env.dialogs.expectMsg(BackupOk);
@@ -693,7 +693,7 @@ void TestDeviceJobE2E::secondJobAfterFailedWriteBack() {
     CheckOnSim& r = *m_rig;
     const QByteArray program = prepareUpgrade();
     const QString listing = r.env.programFolder() + "/par.txt";
-    r.env.writeProgramFile("par.txt", upgradeListing(';'));
+    r.env.writeProgramFile("par.txt", upgradeListing(", "));
     r.env.dialogs.expectMsg(Question, MsgResult::Yes);
     r.env.dialogs.expectMsg(BackupOk);
     r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);

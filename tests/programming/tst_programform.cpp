@@ -19,6 +19,11 @@
 
 #include <QAccessible>
 #include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <algorithm>
 #include <memory>
 #include <sys/resource.h>
 
@@ -137,6 +143,7 @@ private slots:
     void newListingReloads();
     void cancelKeepsPath_data();
     void cancelKeepsPath();
+    void veTakesDigitsOnly_data();
     void veTakesDigitsOnly();
     void timerTicks_data();
     void timerTicks();
@@ -200,6 +207,10 @@ void TestProgramForm::load_data() {
         << "Pump 700" << true << NotNumbers << QStringList{"Parameter=$A", "CEEP=1"}
         << QStringList{"<listing error>"} << none << 6180 << true << "" << "" << "011"
         << QStringList{"CEEP=1"};
+    QTest::newRow("listing read in part: told, values empty, window usable")
+        << "Pump 700" << true << QByteArray("&H400\r\n2,VREF,1234\r\n2,GAIN\r\n1,VE,255\r\n")
+        << QStringList{"Parameter=$A", "CEEP=1"} << QStringList{"<listing error>"} << none << 6180
+        << true << "" << "" << "011" << QStringList{"CEEP=1"};
     QTest::newRow("box states that are no whole number read as cleared")
         << "Pump 700" << true << ListingA
         << QStringList{"Parameter=$A", "CEEP=yes", "CFEP=", "CRAppl=2"} << none << none << 6180
@@ -496,15 +507,63 @@ void TestProgramForm::cancelKeepsPath() {
     QVERIFY(!r.startEnabled()); // its box is not ticked
 }
 
+void TestProgramForm::veTakesDigitsOnly_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text"); // put in at the end of "-50", set from a listing
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("typed: the digits pass") << "typed" << "1a-2." << "-5012";
+    QTest::newRow("pasted by key: digits") << "key paste" << "12" << "-5012";
+    QTest::newRow("pasted by key: a sign") << "key paste" << "-1" << "-50";
+    QTest::newRow("pasted from the context menu") << "menu paste" << "2a" << "-50";
+    QTest::newRow("pasted by a middle click") << "middle click" << "1e3" << "-50";
+    QTest::newRow("dropped: digits") << "drop" << "77" << "-5077";
+    QTest::newRow("dropped: a fraction") << "drop" << "7.5" << "-50";
+}
+
+// The operator adds digits to VE however text comes in; the sign a listing
+// gave stays until deleted. VREF takes anything.
 void TestProgramForm::veTakesDigitsOnly() {
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
     FormRig r;
     r.load();
     QLineEdit& ve = r.text("VEText");
+    ve.setText("-50");
+    ve.setFocus();
+    ve.end(false);
+    QGuiApplication::clipboard()->setText(text);
+    if (way == "typed") {
+        QTest::keyClicks(&ve, text);
+    } else if (way == "key paste") {
+        QTest::keySequence(&ve, QKeySequence::Paste);
+    } else if (way == "menu paste") {
+        const std::unique_ptr<QMenu> menu(ve.createStandardContextMenu());
+        const QList<QAction*> actions = menu->actions();
+        const auto paste = std::ranges::find_if(
+            actions, [](const QAction* a) { return a->text().startsWith("&Paste"); });
+        QVERIFY(paste != actions.end() && (*paste)->isEnabled());
+        (*paste)->trigger();
+    } else if (way == "middle click") {
+        ve.insert(text); // what a middle click does with the selection's text
+    } else {
+        QMimeData mime;
+        mime.setText(text);
+        const QPoint end(ve.width() - 1, ve.height() / 2);
+        QDragEnterEvent enter(end, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&ve, &enter);
+        QDropEvent drop(end, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&ve, &drop);
+    }
+    QCOMPARE(ve.text(), shown);
+
+    ve.home(false);
+    QTest::keyClick(&ve, Qt::Key_Delete);
+    QCOMPARE(ve.text(), shown.mid(1));
+    QTest::keyClicks(&ve, "+");
+    QCOMPARE(ve.text(), shown.mid(1));
+
     QLineEdit& vref = r.text("VREFText");
-    QTest::keyClicks(&ve, "1a-2");
-    QTest::keyClick(&ve, Qt::Key_Backspace);
-    QTest::keyClicks(&ve, "9");
-    QCOMPARE(ve.text(), QString("19"));
     QTest::keyClicks(&vref, "a-5");
     QCOMPARE(vref.text(), QString("a-5"));
 }

@@ -144,6 +144,14 @@ struct RunRig {
                 return false;
         return true;
     }
+    // The window's controls that take input, by name.
+    QStringList enabledControls() const {
+        QStringList names;
+        for (const QWidget* w : form->findChildren<QWidget*>())
+            if (w->isEnabled() && !w->objectName().isEmpty() && w->focusPolicy() != Qt::NoFocus)
+                names << w->objectName();
+        return names;
+    }
     QStringList writes() {
         QStringList out;
         for (const ControllerSim::Request& r : boot.sim().requests())
@@ -151,6 +159,43 @@ struct RunRig {
         return out;
     }
 };
+
+// A run refused by its tests of listings and inputs: the box, and nothing
+// sent, erased or disabled (`enabled` before START); the window stays as it
+// was for another START.
+void checkRefusedBeforeThePort(RunRig& r, const QString& refusal, const QString& beneath,
+                               const QStringList& enabled) {
+    QVERIFY(r.env.dialogs.scriptDone());
+    const ScriptedDialogs::Shown& shown = r.env.dialogs.shown().last();
+    QCOMPARE(shown.text, refusal);
+    QCOMPARE(shown.style, int(platform::MsgStyle::Critical));
+    QCOMPARE(shown.title, QString());
+    QVERIFY2(shown.informative.contains(beneath), qPrintable(shown.informative));
+    QCOMPARE(r.boot.sim().receivedBytes(), QByteArray());
+    QCOMPARE(r.boot.loader().flashErasures(), 0);
+    QCOMPARE(r.boot.loader().eepromErasures(), 0);
+    QCOMPARE(r.results(), (QStringList{"-", "-", "-", "-"}));
+    QCOMPARE(r.enabledControls(), enabled);
+    QVERIFY(r.button("StartCommand").isEnabled());
+    QVERIFY(!r.tmpS19Left());
+    QCOMPARE(r.form->property("ControllerTouched").toInt(), 0);
+}
+
+// Line ends of a listing written with CR LF: LF only, or LF and CR LF by turns.
+QByteArray withLineEnds(QByteArray text, const QString& ends) {
+    if (ends == "LF")
+        return text.replace("\r\n", "\n");
+    if (ends == "mixed") {
+        QList<QByteArray> lines = text.split('\n');
+        for (qsizetype k = 0; k < lines.size(); k += 2)
+            lines[k].chop(lines[k].endsWith('\r') ? 1 : 0);
+        return lines.join('\n');
+    }
+    return text;
+}
+
+// The text of a listing that is not there at all.
+const QByteArray Missing = "<missing>";
 
 } // namespace
 
@@ -166,6 +211,10 @@ private slots:
     void unexpectedFailures_data();
     void unexpectedFailures();
     void noOption();
+    void listingsTestedBeforeThePort_data();
+    void listingsTestedBeforeThePort();
+    void eepromInputsTestedBeforeThePort_data();
+    void eepromInputsTestedBeforeThePort();
     void compatibility_data();
     void compatibility();
     void monitorModeEntry_data();
@@ -306,14 +355,6 @@ void TestProgramRunSim::unexpectedFailures_data() {
     QTest::newRow("port vanishes mid-download")
         << "vanish" << "Connection lost on port COM1" << QStringList{"PASS", "FAIL", "-", "-"}
         << false;
-    QTest::newRow("program listing ends early")
-        << "short" << "Input past end of file" << QStringList{"PASS", "FAIL", "-", "-"} << false;
-    QTest::newRow("VREF refused by the control")
-        << "vref" << "The parameter control refused VREF" << QStringList{"PASS", "PASS", "PASS", "FAIL"}
-        << false;
-    QTest::newRow("tmp.s19 cannot be written")
-        << "folder" << "Cannot write the EEPROM image" << QStringList{"PASS", "PASS", "PASS", "FAIL"}
-        << false;
 }
 
 void TestProgramRunSim::unexpectedFailures() {
@@ -323,8 +364,6 @@ void TestProgramRunSim::unexpectedFailures() {
     QFETCH(bool, startEnabled);
     std::optional<FastClock> fast;
     RunRig r;
-    if (fault == "short")
-        r.program = "S00600004844521B\r\n";
     r.open({});
     if (fault == "busy") {
         platform::saveSetting("Ports", "COM1", r.env.programFolder() + "/no-such-tty");
@@ -339,10 +378,6 @@ void TestProgramRunSim::unexpectedFailures() {
         r.env.dialogs.expectMsg(NoApplication);
     } else if (fault == "vanish") {
         r.boot.vanishAfterRecords(5);
-    } else if (fault == "vref") {
-        r.text("VREFText").setText("many");
-    } else if (fault == "folder") {
-        platform::saveSetting("Settings", "ProgramFolder", r.env.programFolder() + "/gone");
     }
     if (fault != "silent")
         r.env.dialogs.expectMsg(Stopped); // the run's one box, the serial layer shows none
@@ -388,6 +423,164 @@ void TestProgramRunSim::noOption() {
     QVERIFY(r.boot.sim().receivedBytes().isEmpty());
     QVERIFY(r.button("StartCommand").isEnabled());
     QVERIFY(r.child<QCheckBox>("CheckFlash").isEnabled());
+}
+
+// Every listing a run would program from is tested before the port opens:
+// each ticked program listing (CPU and HV) opens and holds a record, and
+// the parameter listing loads whole into the control. Listings with any line
+// ends go through.
+void TestProgramRunSim::listingsTestedBeforeThePort_data() {
+    QTest::addColumn<QString>("listing"); // "program", "hv", "parameter"
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("beneath"); // "-": accepted
+
+    const QByteArray program = srec::listing("0123456789abcdefghijklmnopqrstuvwxyz", 0x4000, 16);
+    const QByteArray header = program.left(program.indexOf('\n') + 1);
+    const QByteArray end = program.mid(program.lastIndexOf('S'));
+    for (const char* ends : {"CR LF", "LF", "mixed"})
+        QTest::newRow(qPrintable(QStringLiteral("program listing, %1 line ends").arg(ends)))
+            << "program" << withLineEnds(program, ends) << "-";
+    QTest::newRow("program listing missing") << "program" << Missing << "File not found: ";
+    QTest::newRow("program listing empty")
+        << "program" << QByteArray() << "prog.s19 holds no record";
+    QTest::newRow("program listing of blank lines")
+        << "program" << QByteArray("\r\n  \r\n") << "prog.s19 holds no record";
+    QTest::newRow("program listing of its header only")
+        << "program" << header << "prog.s19 holds no record";
+    QTest::newRow("program listing of header and end record only")
+        << "program" << header + end << "prog.s19 holds no record";
+    QTest::newRow("HV listing missing") << "hv" << Missing << "File not found: ";
+    QTest::newRow("HV listing empty") << "hv" << QByteArray() << "hv.s19 holds no record";
+
+    const QByteArray parameters = listingText(PumpParameters);
+    for (const char* ends : {"CR LF", "LF", "mixed"})
+        QTest::newRow(qPrintable(QStringLiteral("parameter listing, %1 line ends").arg(ends)))
+            << "parameter" << withLineEnds(parameters, ends) << "-";
+    // Records of lines 2 to 6: VREF, VE, crc_fp, P1, GAIN; a bad line 5.
+    const auto badLine5 = [&](const QByteArray& line) {
+        QList<QByteArray> lines = parameters.split('\n');
+        lines[4] = line + "\r";
+        return lines.join('\n');
+    };
+    QTest::newRow("parameter record of two fields")
+        << "parameter" << badLine5("2,P1") << "par.txt: line 5 cannot be read.";
+    QTest::newRow("parameter record of four fields")
+        << "parameter" << badLine5("2,P1,7,8") << "par.txt: line 5 cannot be read.";
+    QTest::newRow("parameter record of size 3")
+        << "parameter" << badLine5("3,P1,7") << "par.txt: line 5 cannot be read.";
+    QTest::newRow("empty line between parameter records")
+        << "parameter" << badLine5("") << "par.txt: line 5 cannot be read.";
+    QTest::newRow("parameter size no number")
+        << "parameter" << badLine5("two,P1,7") << "line 5 of ";
+    QTest::newRow("parameter value no number")
+        << "parameter" << badLine5("1,P1,seven") << "line 5 of ";
+    QTest::newRow("parameter value beyond 32 bits")
+        << "parameter" << badLine5("4,P1,4294967296") << "line 5 of ";
+    QTest::newRow("address line beyond 32 bits")
+        << "parameter" << "2147483647+1\r\n" + parameters.mid(parameters.indexOf('\n') + 1)
+        << "address line of ";
+    QTest::newRow("parameter listing empty")
+        << "parameter" << QByteArray() << "has no address line";
+    QTest::newRow("parameter listing of its address line only")
+        << "parameter" << QByteArray("&HB600\r\n") << "par.txt holds no record.";
+    QTest::newRow("parameter listing missing") << "parameter" << Missing << "File not found: ";
+}
+
+void TestProgramRunSim::listingsTestedBeforeThePort() {
+    QFETCH(QString, listing);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, beneath);
+    RunRig r;
+    r.program = srec::listing("the program", 0x4000);
+    if (listing == "hv") {
+        mv().DeviceModel = models::SplitterBox;
+        platform::saveSetting("Settings", "ProgramHV", r.env.programFolder() + "/hv.s19");
+        platform::saveSetting("Settings", "CFEPHV", "1");
+    }
+    if (listing == "program")
+        r.program = text;
+    r.open({});
+    // The listing as it is when START is pressed.
+    const QString name = listing == "program" ? "prog.s19" : listing == "hv" ? "hv.s19" : "par.txt";
+    const QString path = r.env.programFolder() + "/" + name;
+    QFile::remove(path);
+    if (text != Missing)
+        r.env.writeProgramFile(name, text);
+    const QString refusal = listing == "parameter" ? "Parameter Listing: File not found."
+                                                   : "Program Listing: File not found.";
+    if (beneath != "-")
+        r.env.dialogs.expectMsg(refusal);
+    const QStringList enabled = r.enabledControls();
+    r.start();
+
+    if (beneath != "-")
+        return checkRefusedBeforeThePort(r, refusal, beneath, enabled);
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+    QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(withLineEnds(r.program, "LF")));
+    QCOMPARE(r.boot.loader().eeprom(), eepromMemory(PumpParameters));
+}
+
+// Everything the EEPROM step needs is made before anything is erased: the
+// values of VREF and VE as whole numbers, an image within its size, written
+// where it can be.
+void TestProgramRunSim::eepromInputsTestedBeforeThePort_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("vref");
+    QTest::addColumn<QString>("ve");
+    QTest::addColumn<int>("moreRecords"); // 4-byte records after the listing's own
+    QTest::addColumn<bool>("folderGone");
+    QTest::addColumn<QString>("beneath"); // "-": accepted
+
+    QTest::newRow("VREF emptied") << "Pump 700" << "" << "500" << 0 << false
+                                  << "The parameter control refused VREF = \"\"";
+    QTest::newRow("VREF 25OO") << "Pump 700" << "25OO" << "500" << 0 << false
+                               << "The parameter control refused VREF = \"25OO\"";
+    QTest::newRow("VE emptied") << "Pump 700" << "1234" << "" << 0 << false
+                                << "The parameter control refused VE = \"\"";
+    QTest::newRow("VE emptied on MX40, which does not write it")
+        << models::Mx40 << "1234" << "" << 0 << false << "-";
+    QTest::newRow("parameters beyond the image")
+        << "Pump 700" << "1234" << "500" << 254 << false
+        << "parameter M253 needs EEPROM bytes beyond the 1025 of the image";
+    QTest::newRow("parameters that fill the image")
+        << "Pump 700" << "1234" << "500" << 253 << false << "-";
+    QTest::newRow("program folder gone")
+        << "Pump 700" << "1234" << "500" << 0 << true << "cannot write <folder>/gone/tmp.s19:";
+}
+
+void TestProgramRunSim::eepromInputsTestedBeforeThePort() {
+    QFETCH(QString, model);
+    QFETCH(QString, vref);
+    QFETCH(QString, ve);
+    QFETCH(int, moreRecords);
+    QFETCH(bool, folderGone);
+    QFETCH(QString, beneath);
+    RunRig r;
+    r.program = srec::listing("the program", 0x4000);
+    mv().DeviceModel = model;
+    // The listing's 13 bytes and 4 for each further record, of 1025.
+    QList<ParameterRecord> parameters = PumpParameters;
+    for (int k = 0; k < moreRecords; ++k)
+        parameters.append({4, QStringLiteral("M%1").arg(k), k});
+    r.open({}, parameters);
+    r.text("VREFText").setText(vref);
+    r.text("VEText").setText(ve);
+    if (folderGone)
+        platform::saveSetting("Settings", "ProgramFolder", r.env.programFolder() + "/gone");
+    const QString refusal = "The EEPROM image cannot be made: nothing was erased.";
+    if (beneath != "-")
+        r.env.dialogs.expectMsg(refusal);
+    const QStringList enabled = r.enabledControls();
+    r.start();
+
+    if (beneath != "-")
+        return checkRefusedBeforeThePort(
+            r, refusal, beneath.replace("<folder>", r.env.programFolder()), enabled);
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+    QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
+    QCOMPARE(r.boot.loader().eeprom(), eepromMemory(withValue(parameters, "VREF", vref.toInt())));
+    QVERIFY(!r.tmpS19Left());
 }
 
 void TestProgramRunSim::compatibility_data() {
