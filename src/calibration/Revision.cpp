@@ -90,7 +90,7 @@ Revision::Revision(QLineEdit& levelUpdate, QWidget* parent)
 void Revision::load() {
     widgets::applyLogoRule(*Image1, *Image2);
     for (int k = 0; k < Fields; ++k)
-        txtRevision[k]->setText(mv().RevisionData.*RevisionFields[k].member);
+        platform::setProgramText(*txtRevision[k], mv().RevisionData.*RevisionFields[k].member);
 }
 
 void Revision::on_cmdModify_clicked() {

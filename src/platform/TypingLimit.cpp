@@ -1,6 +1,7 @@
 #include "TypingLimit.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QValidator>
 #include <algorithm>
 #include <functional>
@@ -21,10 +22,9 @@ using EditRule = std::function<bool(const QString& shown, const QString& edited)
 // takes nothing back after it either. So a refused change is answered with
 // the text shown before, which Qt sets in its place on every path alike, at
 // the cost of the box's undo history.
-// The program's texts pass whole: setText clears the undo history before it
-// validates, while every change of the operator, undo and redo included,
-// leaves some. The "modified" flag would not do: an undo back to the
-// program's text clears it.
+// The program's texts pass whole, but only those it sets through
+// setProgramText: a plain setText is also how the accessibility interface
+// sets or inserts text for the operator, so it is held to the rule too.
 class EditHold final : public QValidator {
 public:
     EditHold(QLineEdit& box, EditRule accepts)
@@ -37,17 +37,22 @@ public:
     }
 
     State validate(QString& input, int& pos) const override {
-        const bool setByProgram = !m_box.isUndoAvailable() && !m_box.isRedoAvailable();
-        if (setByProgram || m_accepts(m_shown, input))
+        if (m_programSets || m_accepts(m_shown, input))
             return Acceptable;
         input = m_shown;
         pos = std::min<int>(m_cursor, m_shown.size());
         return Acceptable;
     }
 
+    void setProgramText(const QString& text) {
+        const QScopedValueRollback<bool> program(m_programSets, true);
+        m_box.setText(text);
+    }
+
 private:
-    const QLineEdit& m_box;
+    QLineEdit& m_box;
     const EditRule m_accepts;
+    bool m_programSets = false;
     QString m_shown;
     int m_cursor;
 };
@@ -75,6 +80,13 @@ bool leavesOut(const QString& whole, const QString& part) {
 }
 
 } // namespace
+
+void setProgramText(QLineEdit& box, const QString& text) {
+    if (auto* hold = dynamic_cast<EditHold*>(const_cast<QValidator*>(box.validator())))
+        hold->setProgramText(text);
+    else
+        box.setText(text);
+}
 
 void limitTyping(QLineEdit& box, int limit) {
     box.setValidator(new EditHold(box, [limit](const QString& shown, const QString& edited) {

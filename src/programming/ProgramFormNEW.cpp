@@ -404,7 +404,7 @@ void ProgramFormNEW::loadParameterListing() {
         if (const int result = FileParCtrl1.LoadFilePar(mv().ParameterFile); result > 0)
             throw refusedLine(mv().ParameterFile, result);
         VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
-        VEText->setText(FileParCtrl1.ParameterText(QStringLiteral("VE")));
+        platform::setProgramText(*VEText, FileParCtrl1.ParameterText(QStringLiteral("VE")));
     } catch (const platform::RuntimeError& e) {
         // A listing the control cannot read: told once, and no values are
         // offered from it.

@@ -14,6 +14,7 @@
 #include "RunListings.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
+#include "TypingLimit.h"
 #include "Waits.h"
 #include "WindowProtocol.h"
 
@@ -197,7 +198,7 @@ bool ProgramFormNEW::CalibrationImportOffer() {
     if (!loadRunListing())
         return false;
     VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
-    VEText->setText(FileParCtrl1.ParameterText(QStringLiteral("VE")));
+    platform::setProgramText(*VEText, FileParCtrl1.ParameterText(QStringLiteral("VE")));
     return true;
 }
 

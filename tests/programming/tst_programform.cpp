@@ -16,18 +16,19 @@
 #include "ShowProgramForm.h"
 #include "TestEnvironment.h"
 #include "Twips.h"
+#include "TypingLimit.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMimeData>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -518,10 +519,17 @@ void TestProgramForm::veTakesDigitsOnly_data() {
     QTest::newRow("pasted by a middle click") << "middle click" << "1e3" << "-50";
     QTest::newRow("dropped: digits") << "drop" << "77" << "-5077";
     QTest::newRow("dropped: a fraction") << "drop" << "7.5" << "-50";
+    QTest::newRow("value set through the accessibility interface: digits")
+        << "accessible value" << "12" << "-5012";
+    QTest::newRow("value set through the accessibility interface: a letter")
+        << "accessible value" << "1a" << "-50";
+    QTest::newRow("inserted through the accessibility interface: a letter")
+        << "accessible insert" << "a" << "-50";
 }
 
-// The operator adds digits to VE however text comes in; the sign a listing
-// gave stays until deleted. VREF takes anything.
+// The operator adds digits to VE however text comes in, the accessibility
+// interface included; the sign a listing gave stays until deleted. VREF
+// takes anything.
 void TestProgramForm::veTakesDigitsOnly() {
     QFETCH(QString, way);
     QFETCH(QString, text);
@@ -529,7 +537,7 @@ void TestProgramForm::veTakesDigitsOnly() {
     FormRig r;
     r.load();
     QLineEdit& ve = r.text("VEText");
-    ve.setText("-50");
+    platform::setProgramText(ve, "-50");
     ve.setFocus();
     ve.end(false);
     QGuiApplication::clipboard()->setText(text);
@@ -546,6 +554,15 @@ void TestProgramForm::veTakesDigitsOnly() {
         (*paste)->trigger();
     } else if (way == "middle click") {
         ve.insert(text); // what a middle click does with the selection's text
+    } else if (way.startsWith("accessible")) {
+        // A screen reader or an automation tool: the whole value, or an
+        // insertion at the end.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&ve);
+        QVERIFY(face && face->editableTextInterface());
+        if (way == "accessible value")
+            face->setText(QAccessible::Value, ve.text() + text);
+        else
+            face->editableTextInterface()->insertText(int(ve.text().size()), text);
     } else {
         QMimeData mime;
         mime.setText(text);
