@@ -34,6 +34,18 @@ int listingLineEnd(const QString& text, int position) {
     return int(std::find_if(text.begin() + position, text.end(), isListingLineEnd) - text.begin());
 }
 
+QStringList listingLines(const QString& text) {
+    QStringList lines;
+    int start = 0;
+    while (start < text.size()) {
+        const int end = listingLineEnd(text, start);
+        lines << text.mid(start, end - start);
+        const bool crLf = end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n';
+        start = end + (crLf ? 2 : 1);
+    }
+    return lines;
+}
+
 std::int32_t FindNth(const QString& text, const QString& pattern, std::int16_t occurrence,
                      std::int32_t start) {
     std::int32_t position = std::max<std::int32_t>(start, 1);

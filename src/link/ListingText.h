@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace platform {
@@ -28,6 +29,10 @@ bool isListingLineEnd(QChar c);
 // first CR or LF at or after `position`, or the size of the text when the
 // last line has no line end.
 int listingLineEnd(const QString& text, int position);
+
+// The lines of a text, each ended by CR LF, LF or a lone CR; text after the
+// last line end is a line of its own.
+QStringList listingLines(const QString& text);
 
 // Writes one header word behind the `occurrence`-th match of `tag` in the
 // listing: the characters of `raw` at the 1-based positions `hiPos` and `loPos`

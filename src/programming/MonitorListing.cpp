@@ -1,5 +1,6 @@
 #include "MonitorListing.h"
 
+#include "ListingText.h"
 #include "Numbers.h"
 #include "ProgrammingLimits.h"
 #include "RuntimeError.h"
@@ -23,10 +24,7 @@ constexpr std::int64_t LowestValue = -(std::int64_t(1) << 47) * 10000;
 constexpr std::int64_t HighestValue = (std::int64_t(1) << 47) * 10000 - 1;
 
 QStringList linesOf(const QByteArray& bytes) {
-    QString text = QString::fromLatin1(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
+    QStringList lines = listingLines(QString::fromLatin1(bytes));
     // The line end of the last line, and blank lines after it, end the file.
     while (!lines.isEmpty() && platform::trimBlanks(lines.last()).isEmpty())
         lines.removeLast();

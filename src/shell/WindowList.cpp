@@ -1,6 +1,7 @@
 #include "WindowList.h"
 
 #include "LinkLimits.h"
+#include "ListingText.h"
 #include "ModuleValues.h"
 
 #include <QFile>
@@ -23,24 +24,6 @@ bool isBlank(QChar c) {
 
 bool isBlankLine(const QString& line) {
     return std::all_of(line.begin(), line.end(), isBlank);
-}
-
-// The lines of the text; CR LF, LF and CR each end one. Text after the last
-// line end is a line of its own.
-QStringList linesOf(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
 }
 
 // The fields of one line. `unclosed` tells that a quote runs to the line's end.
@@ -141,7 +124,7 @@ QString lineProblem(const QString& line, QList<WindowRecord>& records) {
 } // namespace
 
 WindowList parseWindowList(const QByteArray& content) {
-    QStringList lines = linesOf(QString::fromLatin1(content));
+    QStringList lines = listingLines(QString::fromLatin1(content));
     // Empty lines at the end are what editors leave; they hold nothing.
     while (!lines.isEmpty() && isBlankLine(lines.last()))
         lines.removeLast();
