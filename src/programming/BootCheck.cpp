@@ -37,27 +37,23 @@ constexpr std::int16_t AddressWindow = 503;
 constexpr std::int16_t GuardWindow = 506;
 constexpr std::int16_t UnlockWindow = 999;
 
-// Window 503's text as the controller's address. A text that is no 16-bit
-// number, or a number no request frame can carry, is an error naming the
-// window and the text: an address outside 0 to 127, once taken, would stop
-// every later request of this job and the next ones.
-std::int16_t controllerAddress(const QString& data) {
-    const auto refused = [&data](platform::ErrorKind kind, const QString& cause) {
-        return platform::RuntimeError(
-            kind, QStringLiteral("Controller window %1 (the address) holds \"%2\": %3")
-                      .arg(AddressWindow)
-                      .arg(data, cause));
-    };
+// Window 503's text as the controller's address; a text that is no 16-bit
+// number is an error naming the window and the text. An address no request
+// frame can carry (outside 0 to 127, as a blank EEPROM may read) is not
+// taken: the controller is then addressed as 0, as when the window does not
+// answer, so that its bootloader can still be reached.
+std::optional<std::int16_t> controllerAddress(const QString& data) {
     std::int16_t address = 0;
     try {
         address = numbers::CInt(data);
     } catch (const platform::RuntimeError& e) {
-        throw refused(e.kind(), e.message());
+        throw platform::RuntimeError(
+            e.kind(), QStringLiteral("Controller window %1 (the address) holds \"%2\": %3")
+                          .arg(AddressWindow)
+                          .arg(data, e.message()));
     }
     if (address < 0 || address > linklimits::MaxDeviceAddress)
-        throw refused(platform::ErrorKind::OutOfRange,
-                      QStringLiteral("the controller's address must be 0 to %1")
-                          .arg(linklimits::MaxDeviceAddress));
+        return std::nullopt;
     return address;
 }
 
@@ -134,7 +130,7 @@ void BootCheck::readControllerWindows() {
 
     mv().DeviceAddress = 0;
     if (ReadWindow(m_port, AddressWindow, data, Quiet) == results::DataReply)
-        mv().DeviceAddress = controllerAddress(data);
+        mv().DeviceAddress = controllerAddress(data).value_or(0);
 
     if (mv().CurrentCustomer == customers::Meridallo)
         productcodes::writeCode(m_port, GuardWindow, productcodes::ProductCode::Window506Code,

@@ -117,7 +117,7 @@ private slots:
     void fastModel();
     void deviceAddress_data();
     void deviceAddress();
-    void nextJobAfterRefusedAddress();
+    void nextJobAfterAddressNotTaken();
     void guardCodes_data();
     void guardCodes();
     void framingResetBeforeWindow999();
@@ -270,11 +270,15 @@ void TestBootCheckSim::deviceAddress_data() {
            "in 16 bits";
     QTest::newRow("127: the highest address a frame carries")
         << QByteArray("127") << 127 << QString();
-    const QString outOfRange = QStringLiteral("Controller window 503 (the address) holds \"%1\": "
-                                              "the controller's address must be 0 to 127");
-    QTest::newRow("128: refused, address 0") << QByteArray("128") << 0 << outOfRange.arg(128);
-    QTest::newRow("255: refused, address 0") << QByteArray("255") << 0 << outOfRange.arg(255);
-    QTest::newRow("-1: refused, address 0") << QByteArray("-1") << 0 << outOfRange.arg(-1);
+    // A blank EEPROM may read so: the controller is addressed as 0, as when
+    // window 503 does not answer, and its bootloader is still reached.
+    QTest::newRow("128: not taken, address 0") << QByteArray("128") << 0 << QString();
+    QTest::newRow("255: not taken, address 0") << QByteArray("255") << 0 << QString();
+    QTest::newRow("&HFF: not taken, address 0") << QByteArray("&HFF") << 0 << QString();
+    QTest::newRow("-1: not taken, address 0") << QByteArray("-1") << 0 << QString();
+    QTest::newRow("-32768: not taken, address 0") << QByteArray("-32768") << 0 << QString();
+    QTest::newRow("127.5 rounds to 128: not taken, address 0")
+        << QByteArray("127.5") << 0 << QString();
 }
 
 void TestBootCheckSim::deviceAddress() {
@@ -308,17 +312,20 @@ void TestBootCheckSim::deviceAddress() {
     }
 }
 
-// A controller's address that no frame can carry is refused where it is read;
-// the next job, with a good controller on the line, reaches it from its very
-// first request (a "415 / 627" reads window 0 before the address).
-void TestBootCheckSim::nextJobAfterRefusedAddress() {
+// A controller's address that no frame can carry is not taken: the check
+// goes on to the bootloader at address 0, with nothing shown, and the next
+// job, with a good controller on the line, reaches it from its very first
+// request (a "415 / 627" reads window 0 before the address).
+void TestBootCheckSim::nextJobAfterAddressNotTaken() {
     CheckOnSim& c = *m_check;
     ControllerSim& sim = c.boot.sim();
     sim.setWindow(503, "255");
-    c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
+    mv().DeviceAddress = 12; // from an earlier job
     c.run();
-    QCOMPARE(c.env.dialogs.shown().size(), 1);
-    QCOMPARE(requestList(sim.requests()), QString("R503"));
+    QCOMPARE(c.env.dialogs.shown().size(), 0);
+    QCOMPARE(requestList(sim.requests()), QString("R503 R999"));
+    QCOMPARE(mv().DeviceAddress, 0);
+    QCOMPARE(mv().BootType, NewBoot);
 
     sim.clearRequests();
     sim.setBaudRate(38400);
@@ -327,7 +334,7 @@ void TestBootCheckSim::nextJobAfterRefusedAddress() {
     mv().DeviceModel = QStringLiteral("415 / 627");
     c.run();
 
-    QCOMPARE(c.env.dialogs.shown().size(), 1);
+    QCOMPARE(c.env.dialogs.shown().size(), 0);
     QCOMPARE(requestList(sim.requests()), QString("R000 R503 R999"));
     QCOMPARE(mv().DeviceAddress, 0);
     QCOMPARE(mv().BootType, NewBoot);
@@ -539,18 +546,24 @@ void TestBootCheckSim::breakInOnATalkingLine() {
 
 void TestBootCheckSim::deviceJob_data() {
     QTest::addColumn<bool>("portThere");
+    QTest::addColumn<QByteArray>("window503");
     QTest::addColumn<bool>("programming");
 
-    QTest::newRow("a bootloader answered: the programming window opens") << true << true;
-    QTest::newRow("no port: back to the main window") << false << false;
+    QTest::newRow("a bootloader answered: the programming window opens")
+        << true << QByteArray("0") << true;
+    QTest::newRow("address 255, no frame carries it: the programming window opens")
+        << true << QByteArray("255") << true;
+    QTest::newRow("no port: back to the main window") << false << QByteArray("0") << false;
 }
 
 // The check as the device job runs it: its window over the main window,
 // gone when the job goes on, and the port free again.
 void TestBootCheckSim::deviceJob() {
     QFETCH(bool, portThere);
+    QFETCH(QByteArray, window503);
     QFETCH(bool, programming);
     CheckOnSim& c = *m_check;
+    c.boot.sim().setWindow(503, window503);
     if (!portThere) {
         platform::saveSetting("Ports", "COM1", c.env.programFolder() + "/missing");
         c.env.dialogs.expectMsg(QStringLiteral("Port COM1 already open"));
@@ -582,6 +595,7 @@ void TestBootCheckSim::deviceJob() {
     QVERIFY(checkWindowShown);
     QCOMPARE(programmingShown, programming);
     QCOMPARE(portFree, programming);
+    QCOMPARE(mv().DeviceAddress, 0);
     QCOMPARE(mv().CurrentCustomer, QString("3030")); // the job ends with the stored customer
 }
 
