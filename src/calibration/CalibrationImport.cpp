@@ -6,6 +6,7 @@
 #include "RuntimeError.h"
 #include "SharedNames.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -48,6 +49,16 @@ QString fileNamePart(QString text) {
     return text;
 }
 
+// The 0-based index of the comma before the first record whose name field
+// is `name` (exact case), or -1. The loader trims blanks around every field,
+// so blanks may stand on either side of the name: ", NAME," is how this
+// import itself writes a record.
+int recordAt(const QString& listing, const QString& name) {
+    const QRegularExpression field(
+        QStringLiteral(", *%1 *,").arg(QRegularExpression::escape(name)));
+    return int(listing.indexOf(field));
+}
+
 } // namespace
 
 ImportPath importPathFor(const QString& customer) {
@@ -75,11 +86,10 @@ QString mx40Value(const QString& read) {
 }
 
 QString listingValue(const QString& read) {
-    const double value = numbers::toNumber(read);
-    if (value != std::nearbyint(value))
-        throw RuntimeError(ErrorKind::TypeMismatch,
-                           QStringLiteral("Type mismatch: \"%1\" is not a whole number").arg(read));
-    numbers::CLng(value); // beyond 32 bits the reload overflows
+    // The loader's own reading of a value field: what it refuses (a comma, a
+    // quote or a line end, which would break the record, letters, a number
+    // beyond 32 bits) would stop the reload; what it takes, it rounds itself.
+    numbers::CLng(read);
     return read;
 }
 
@@ -91,8 +101,7 @@ ImportPlan planImport(QString listing, const ModuleValues& values, ImportPath pa
         const QString& name = values.CalibNames[i];
         if (path == ImportPath::Other && name.isEmpty())
             continue;
-        const int at =
-            int(listing.indexOf(QLatin1Char(',') + name + QLatin1Char(','), 0, Qt::CaseSensitive));
+        const int at = recordAt(listing, name);
         if (at < 0) {
             plan.complete = false;
             plan.missingName = name;

@@ -35,11 +35,10 @@ QString Float2Hex(float value);
 QString mx40Value(const QString& read);
 
 // A value read, as the other editions write it: exactly as read, when the
-// parameter listing's loader reads it back as that same whole number (its
-// strict reading, without rounding, within 32 bits). RuntimeError
-// (TypeMismatch, Overflow) for anything else: a comma would split the record,
-// a line end cut it, a fraction be rounded, and letters or quotes stop the
-// reload.
+// parameter listing's loader reads it as one 32-bit number (a fraction it
+// rounds, halves to even, as for any listing). RuntimeError (TypeMismatch,
+// Overflow) for anything else: a comma would split the record, a line end
+// cut it, and letters, quotes or a number beyond 32 bits stop the reload.
 QString listingValue(const QString& read);
 
 // One replacement in the listing text: `length` characters from the 0-based
@@ -63,7 +62,8 @@ struct ImportPlan {
 };
 
 // The import of the calibration values 0 to CalibLast into `listing`. Each
-// name is searched as "," name "," (exact case, first occurrence); the
+// name is searched as "," name "," (exact case, first occurrence), blanks
+// allowed on either side of the name as the loader allows them; the
 // record's text from that comma up to its line end (CR LF or LF, which
 // stays) becomes "," name "," value (MERIDALLO) or ", " name "," value (other
 // editions; empty names are skipped there). RuntimeError when a value cannot

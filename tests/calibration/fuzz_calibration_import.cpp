@@ -1,9 +1,10 @@
 // The calibration import over any listing and any calibration read: the plan
 // either refuses with a RuntimeError or its replacements, applied in order,
-// each replace one record from its ",name," up to the record's line end (CR
-// LF or LF), the carets land on a record's leading comma, and a name reported
-// missing is indeed missing. On the MERIDALLO path the import writes records it finds
-// again: importing into its own result changes nothing.
+// each replace one record from its ",name," (blanks allowed around the name)
+// up to the record's line end (CR LF or LF), the carets land on a record's
+// leading comma, and a name reported missing is indeed missing. The import
+// writes records it finds again: importing into its own result changes
+// nothing.
 //
 // Input: one flags byte (bit 0: MERIDALLO path, bit 1: model "MX40"), the
 // calibration read as "name=value" lines, a NUL byte, then the listing.
@@ -24,6 +25,23 @@ namespace {
 // A listing far beyond any controller's.
 constexpr std::size_t MaxInput = 256 * 1024;
 
+// A text without the blanks at its ends (a TAB stays, as in the loader).
+QStringView withoutBlanks(QStringView text) {
+    while (text.startsWith(u' '))
+        text = text.sliced(1);
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+// Whether `record` (from its leading comma on) holds `name` as its name field,
+// blanks around either aside.
+bool namesRecord(const QString& record, const QString& name) {
+    const qsizetype end = record.indexOf(u',', 1);
+    return record.startsWith(u',') && end > 0 &&
+           withoutBlanks(QStringView(record).sliced(1, end - 1)) == withoutBlanks(name);
+}
+
 QString applied(QString text, const ImportPlan& plan, const ModuleValues& values, ImportPath path) {
     const QString separator =
         path == ImportPath::Meridallo ? QStringLiteral(",") : QStringLiteral(", ");
@@ -34,8 +52,7 @@ QString applied(QString text, const ImportPlan& plan, const ModuleValues& values
         const QString old = text.mid(r.start, r.length);
         require(std::none_of(old.begin(), old.end(), isListingLineEnd));
         // Names are taken in order; the replacement names the record it found.
-        while (found < ModuleValues::CalibSize &&
-               !old.startsWith(u',' + values.CalibNames[found] + u','))
+        while (found < ModuleValues::CalibSize && !namesRecord(old, values.CalibNames[found]))
             ++found;
         require(found < ModuleValues::CalibSize &&
                 r.text.startsWith(separator + values.CalibNames[found] + u','));
@@ -46,7 +63,7 @@ QString applied(QString text, const ImportPlan& plan, const ModuleValues& values
 
 // A listing of whole records: an address line without commas, then lines of
 // size, name and value, each ended by CR LF; and names without commas or line
-// ends. Only there does ",name," always find a record's name field, so that
+// ends. Only there does a match always find a record's name field, so that
 // importing into the result finds the records written before.
 bool recordsOnly(const QString& listing, const QStringList& read) {
     for (const QString& r : read) {
@@ -88,14 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QString result = applied(listing, plan, values, path);
     if (!plan.complete) {
-        require(!result.contains(u',' + plan.missingName + u','));
+        require(!result.contains(u',' + plan.missingName + u',') &&
+                !result.contains(QStringLiteral(", ") + plan.missingName + u','));
         return 0;
     }
     if (plan.replacements.isEmpty())
         require(plan.caret == 0);
     else
         require(plan.caret >= 0 && plan.caret < result.size() && result[plan.caret] == u',');
-    if (path == ImportPath::Meridallo && recordsOnly(listing, read)) {
+    if (recordsOnly(listing, read)) {
         const ImportPlan again = planImport(result, values, path);
         require(again.complete && applied(result, again, values, path) == result);
     }

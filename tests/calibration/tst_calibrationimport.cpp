@@ -120,7 +120,7 @@ void TestCalibrationImport::mx40() {
 }
 
 // The other editions write a value as read, but only one that the listing's
-// reload reads back as the same whole number.
+// loader reads as one 32-bit number.
 void TestCalibrationImport::listingValue_data() {
     QTest::addColumn<QString>("read");
     QTest::addColumn<bool>("taken");
@@ -133,8 +133,16 @@ void TestCalibrationImport::listingValue_data() {
     QTest::newRow("letters") << "abc" << false;
     QTest::newRow("quotes") << "\"7\"" << false;
     QTest::newRow("line end: the record would end there") << "5\r\n2" << false;
-    QTest::newRow("fraction: the reload would round it") << "12.5" << false;
+    QTest::newRow("fraction: the loader rounds it") << "12.5" << true;
+    QTest::newRow("negative fraction") << "-0.5" << true;
+    QTest::newRow("exponent") << "1.5E3" << true;
+    QTest::newRow("hexadecimal") << "&HFFFF" << true;
+    QTest::newRow("blanks around") << " 7 " << true;
+    QTest::newRow("fraction with a comma") << "12,5" << false;
+    QTest::newRow("blank inside") << "1 2" << false;
+    QTest::newRow("lone CR") << "5\r" << false;
     QTest::newRow("beyond 32 bits") << "2147483648" << false;
+    QTest::newRow("rounds beyond 32 bits") << "2147483647.5" << false;
     QTest::newRow("empty") << "" << false;
 }
 
@@ -194,6 +202,20 @@ void TestCalibrationImport::plan_data() {
         << customers::Kalden << "" << QStringList{"=1", "GAIN=3"} << Listing
         << "1024\r\n2,VREF,100\r\n2, GAIN,3\r\n4,OFFSET,0\r\n"
         << "-" << 19;
+    // The loader trims blanks around a name: the record is the same.
+    QTest::newRow("blank before the name, as this import writes it")
+        << customers::Kalden << "" << QStringList{"VREF=40000", "GAIN=7"}
+        << "1024\r\n2, VREF,100\r\n2, GAIN,5\r\n4,OFFSET,0\r\n"
+        << "1024\r\n2, VREF,40000\r\n2, GAIN,7\r\n4,OFFSET,0\r\n"
+        << "-" << 7;
+    QTest::newRow("blanks on both sides of the name, 6472")
+        << m << "" << QStringList{"GAIN=40000"} << "1024\r\n2,  GAIN  ,5\r\n"
+        << "1024\r\n2,GAIN,-25536\r\n"
+        << "-" << 7;
+    QTest::newRow("a TAB is part of the name field")
+        << customers::Kalden << "" << QStringList{"GAIN=7"} << "1024\r\n2,\tGAIN,5\r\n"
+        << "1024\r\n2,\tGAIN,5\r\n"
+        << "GAIN" << 0;
     QTest::newRow("name is not matched inside another")
         << m << "" << QStringList{"SET=4"} << Listing << Listing << "SET" << 0;
     QTest::newRow("no record replaced: carets at the start")

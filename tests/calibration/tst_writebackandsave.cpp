@@ -7,6 +7,7 @@
 #include "ListingBox.h"
 #include "ListingFixture.h"
 #include "ModuleValues.h"
+#include "ParameterListing.h"
 #include "SavedListing.h"
 #include "Settings.h"
 #include "SharedNames.h"
@@ -97,6 +98,9 @@ private slots:
     void save();
     void lineEnds_data();
     void lineEnds();
+    void otherEditionRecords_data();
+    void otherEditionRecords();
+    void ownSavedListingAgain();
 
 private:
     // A MERIDALLO job whose loaded listing is the file pump.txt holding
@@ -107,6 +111,11 @@ private:
     // answered.
     void scriptWindows(QStringList& modals, const QString& answer,
                        const QString& proposed = "pump_A123.txt");
+    // A KALDEN job (full layout, no identification read) over the listing
+    // file `loaded` holding `listing`, whose update is saved as update.txt;
+    // its bytes.
+    QByteArray importAndSave(const QString& loaded, const QByteArray& listing,
+                             const QStringList& calibration);
 
     std::optional<TestEnvironment> m_env;
 };
@@ -438,6 +447,99 @@ void TestWriteBackAndSave::lineEnds() {
     QFile file(m_env->programFolder() + "/update.txt");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), expected.toLatin1());
+}
+
+QByteArray TestWriteBackAndSave::importAndSave(const QString& loaded, const QByteArray& listing,
+                                               const QStringList& calibration) {
+    ModuleValues& v = mv();
+    v.CurrentCustomer = customers::Kalden;
+    v.DeviceModel = "Pump 700";
+    fixture::setSectionLines(v, QStringList(11, fixture::SharedTag));
+    fixture::setCalibration(v, calibration);
+    v.ParameterFile = m_env->writeProgramFile(loaded, listing);
+    fixture::PathBox parTxt;
+    parTxt.text = v.ParameterFile;
+    QStringList modals;
+    scriptWindows(modals, "No", QFileInfo(loaded).completeBaseName() + "_xxx.txt");
+    if (showCalibration(parTxt, nullptr) != CalibrationOutcome::Saved ||
+        !m_env->dialogs.scriptDone())
+        return QByteArray();
+    QFile file(m_env->programFolder() + "/update.txt");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Another edition's import over its records: each value is written as read
+// (the listing's loader, which reads the saved file for the EEPROM, takes a
+// fraction and rounds it), and a record is found with or without blanks
+// around its name, as the loader reads it, and written back as this import
+// writes every record.
+void TestWriteBackAndSave::otherEditionRecords_data() {
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QStringList>("calibration");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QStringList>("loaded"); // name=value as the loader reads the saved file
+    const QString records = "2,VREF,100\r\n4,OFFSET,0\r\n2,LAST,0\r\n";
+    QTest::newRow("fraction, half down to even")
+        << records << QStringList{"OFFSET=12.5"} << "2,VREF,100\r\n4, OFFSET,12.5\r\n2,LAST,0\r\n"
+        << QStringList{"OFFSET=12"};
+    QTest::newRow("negative fraction, half up to even")
+        << records << QStringList{"OFFSET=-13.5"} << "2,VREF,100\r\n4, OFFSET,-13.5\r\n2,LAST,0\r\n"
+        << QStringList{"OFFSET=-14"};
+    QTest::newRow("fraction, nearest")
+        << records << QStringList{"VREF=2499.7"} << "2, VREF,2499.7\r\n4,OFFSET,0\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=2500"};
+    QTest::newRow("hexadecimal") << records << QStringList{"OFFSET=&H10"}
+                                 << "2,VREF,100\r\n4, OFFSET,&H10\r\n2,LAST,0\r\n"
+                                 << QStringList{"OFFSET=16"};
+    QTest::newRow("records as this import saves them")
+        << "2, VREF,100\r\n4, OFFSET,0\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=40000", "OFFSET=3"} << "2, VREF,40000\r\n4, OFFSET,3\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=40000", "OFFSET=3"};
+    QTest::newRow("blanks on both sides of the name")
+        << "2 ,  VREF  , 100\r\n4,OFFSET ,0\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=40000", "OFFSET=3"} << "2 , VREF,40000\r\n4, OFFSET,3\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=40000", "OFFSET=3"};
+    QTest::newRow("first record of the name, with blanks, before one without")
+        << "2, VREF,100\r\n2,VREF,200\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=7"} << "2, VREF,7\r\n2,VREF,200\r\n2,LAST,0\r\n"
+        << QStringList{"VREF=7"};
+    QTest::newRow("LF line ends") << "2, VREF,100\n4,OFFSET,0\n2,LAST,0\n"
+                                  << QStringList{"VREF=12.5"}
+                                  << "2, VREF,12.5\n4,OFFSET,0\n2,LAST,0\n"
+                                  << QStringList{"VREF=12"};
+}
+
+void TestWriteBackAndSave::otherEditionRecords() {
+    QFETCH(QString, records);
+    QFETCH(QStringList, calibration);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, loaded);
+    const QString words = "&H0400\r\n" + fixture::headerWords(Old92);
+    QCOMPARE(importAndSave("pump.txt", (words + records).toLatin1(), calibration),
+             (words + saved).toLatin1());
+    QCOMPARE(mv().CalibAborted, std::uint8_t(0));
+
+    tessaro::ParameterListing listing;
+    QCOMPARE(listing.load(m_env->programFolder() + "/update.txt"), tessaro::LoadOK);
+    for (const QString& pair : loaded) {
+        const QStringList nameValue = pair.split('=');
+        const tessaro::t_param* record = listing.find(nameValue[0]);
+        QVERIFY(record);
+        QCOMPARE(record->Value, nameValue[1].toInt());
+    }
+}
+
+// A controller that comes back: the listing this import saved for it takes
+// a new calibration reading, and is saved again in the same form.
+void TestWriteBackAndSave::ownSavedListingAgain() {
+    const QString records = "2,VREF,100\r\n4,OFFSET,0\r\n2,LAST,0\r\n";
+    const QString words = "&H0400\r\n" + fixture::headerWords(Old92);
+    const QByteArray first =
+        importAndSave("pump.txt", (words + records).toLatin1(), {"VREF=40000", "OFFSET=12.5"});
+    QCOMPARE(first, (words + "2, VREF,40000\r\n4, OFFSET,12.5\r\n2,LAST,0\r\n").toLatin1());
+
+    const QByteArray second = importAndSave("update.txt", first, {"VREF=41000", "OFFSET=-3"});
+    QCOMPARE(second, (words + "2, VREF,41000\r\n4, OFFSET,-3\r\n2,LAST,0\r\n").toLatin1());
 }
 
 QTEST_MAIN(TestWriteBackAndSave)

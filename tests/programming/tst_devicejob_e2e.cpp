@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <optional>
 
 using namespace programming;
@@ -604,8 +605,15 @@ void TestDeviceJobE2E::listingsAndValues_data() {
         << WordTag << WordTag << QByteArray("16706") << QByteArray("-5") << true;
     QTest::newRow("tags of 10 characters, old words of 5 digits")
         << longer << longer << QByteArray("16706") << QByteArray("-5") << true;
+    // The listing keeps a fraction as read; its loader rounds it, halves to even.
+    QTest::newRow("value 12.5") << WordTag << WordTag << QByteArray("8224") << QByteArray("12.5")
+                                << true;
+    QTest::newRow("value -13.5") << WordTag << WordTag << QByteArray("8224") << QByteArray("-13.5")
+                                 << true;
     QTest::newRow("value 12,5") << WordTag << WordTag << QByteArray("8224")
                                 << QByteArray("12,5") << false;
+    QTest::newRow("value past 32 bits")
+        << WordTag << WordTag << QByteArray("8224") << QByteArray("2147483648") << false;
     QTest::newRow("value abc") << WordTag << WordTag << QByteArray("8224") << QByteArray("abc")
                                << false;
     QTest::newRow("value in quotes") << WordTag << WordTag << QByteArray("8224")
@@ -659,7 +667,7 @@ void TestDeviceJobE2E::listingsAndValues() {
     if (taken) {
         QCOMPARE(mv().ParameterFile, saved);
         QList<ParameterRecord> expected = upgradedImage();
-        expected[3].value = value.toInt();
+        expected[3].value = int(std::nearbyint(value.toDouble()));
         QCOMPARE(r.boot.loader().eeprom(), eepromAt(eepromBytes(expected)));
         QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
         QCOMPARE(r.unheard(), QByteArray());
