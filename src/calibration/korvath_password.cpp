@@ -8,6 +8,8 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,21 +18,42 @@
 
 namespace {
 
+// The terminal as it was before echo went off, for the signal handler: the
+// operator's terminal must not stay silent however the tool ends.
+termios savedTerminal{};
+volatile std::sig_atomic_t echoOff = 0;
+
+// The signals that end the tool at a prompt: Ctrl-C, Ctrl-\, kill, hang-up.
+constexpr std::array EndingSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Only async-signal-safe calls: the terminal back, a line end so the shell's
+// prompt starts on its own line, then the signal's own end.
+extern "C" void endOnSignal(int signal) {
+    if (echoOff) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        echoOff = 0;
+        (void)!write(STDERR_FILENO, "\n", 1);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // One line from the terminal, not echoed.
 QString askHidden(const char* prompt) {
     std::fputs(prompt, stderr);
     std::fflush(stderr);
-    termios saved{};
-    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
     if (terminal) {
-        termios quiet = saved;
+        termios quiet = savedTerminal;
         quiet.c_lflag &= ~tcflag_t(ECHO);
+        echoOff = 1;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     std::string line;
     std::getline(std::cin, line);
     if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        echoOff = 0;
         std::fputs("\n", stderr);
     }
     return QString::fromLocal8Bit(line.c_str());
@@ -50,6 +73,9 @@ int needsRoot() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    for (const int signal : EndingSignals)
+        if (std::signal(signal, endOnSignal) == SIG_IGN) // as nohup leaves it
+            std::signal(signal, SIG_IGN);
     if (app.arguments().size() != 1) {
         std::fprintf(stderr, "usage: korvath-password\n");
         return 2;
