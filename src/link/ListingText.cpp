@@ -34,15 +34,15 @@ int listingLineEnd(const QString& text, int position) {
     return int(std::find_if(text.begin() + position, text.end(), isListingLineEnd) - text.begin());
 }
 
+QString withLfLineEnds(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
 QStringList listingLines(const QString& text) {
-    QStringList lines;
-    int start = 0;
-    while (start < text.size()) {
-        const int end = listingLineEnd(text, start);
-        lines << text.mid(start, end - start);
-        const bool crLf = end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n';
-        start = end + (crLf ? 2 : 1);
-    }
+    QStringList lines = withLfLineEnds(text).split(u'\n');
+    // An empty last piece is no line: it follows the last line end.
+    if (lines.last().isEmpty())
+        lines.removeLast();
     return lines;
 }
 

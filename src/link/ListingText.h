@@ -30,6 +30,9 @@ bool isListingLineEnd(QChar c);
 // last line has no line end.
 int listingLineEnd(const QString& text, int position);
 
+// The text with each of its line ends (CR LF, LF or a lone CR) made one LF.
+QString withLfLineEnds(QString text);
+
 // The lines of a text, each ended by CR LF, LF or a lone CR; text after the
 // last line end is a line of its own.
 QStringList listingLines(const QString& text);

@@ -3,14 +3,11 @@
 #include "CommPort.h"
 #include "Dialogs.h"
 #include "ModuleValues.h"
-#include "Numbers.h"
 #include "ProductCodes.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
 #include "ShellLimits.h"
 #include "WindowProtocol.h"
-
-#include <algorithm>
 
 using namespace shelllimits;
 
@@ -144,7 +141,7 @@ bool CalibrationReader::readIdentification() {
 }
 
 void CalibrationReader::writeRecord(const WindowRecord& record) {
-    WriteWindow(m_port, numbers::CInt(record.win.mid(1)), record.param.chopped(1), Quiet);
+    WriteWindow(m_port, recordWindow(record), record.param.chopped(1), Quiet);
 }
 
 void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
@@ -153,18 +150,13 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
     // complete itself, nothing vouches for them.
     mv().BackupState = backupstate::Undecided;
     mv().CalibLast = static_cast<std::int16_t>(readRecordCount(records) - 1);
-    qsizetype next = 0;  // the record the reading is at
-    bool opened = false; // a write of the list has gone out
-    // A reading that stops still undoes what the list's opening writes set:
-    // the writes after its last read record go out before the stop is told.
+    qsizetype next = 0; // the record the reading is at
+    // A reading that stops leaves no window of the list as a write in its
+    // middle set it: the list's last write to each window it wrote goes out
+    // before the stop is told.
     const auto stop = [&](const std::function<void()>& tell) {
-        if (opened) {
-            qsizetype closing = records.size();
-            while (closing > 0 && isWriteRecord(records[closing - 1]))
-                --closing;
-            for (qsizetype i = std::max(closing, next + 1); i < records.size(); ++i)
-                writeRecord(records[i]);
-        }
+        for (const WindowRecord& r : closingWrites(records, next))
+            writeRecord(r);
         tell();
     };
     try {
@@ -179,11 +171,10 @@ void CalibrationReader::readCalibration(const QList<WindowRecord>& records) {
             const WindowRecord& r = records[next];
             if (isWriteRecord(r)) {
                 writeRecord(r);
-                opened = true;
                 continue;
             }
             QString text;
-            if (ReadWindow(m_port, numbers::CInt(r.win), text, Quiet) != DataReply)
+            if (ReadWindow(m_port, recordWindow(r), text, Quiet) != DataReply)
                 return stop([] { readingIncomplete(); });
             if (text.isEmpty())
                 return stop([&r] { emptyValue(r.param); });

@@ -49,8 +49,8 @@ public:
     // then the identification and revision windows. BackupState is Undecided
     // from the start and becomes Done only when every read gave its text, so
     // an earlier complete reading never vouches for this one. A reading that
-    // stops after a write of the list still makes the list's closing writes,
-    // then tells the stop. Throws only when the port is lost.
+    // stops still sends the closing writes of the windows it wrote (see
+    // closingWrites), then tells the stop. Throws only when the port is lost.
     void readCalibration(const QList<WindowRecord>& records);
 
     // The KALDEN edition's closing steps: finds the controller at 9600 or,

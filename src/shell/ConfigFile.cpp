@@ -9,12 +9,9 @@ namespace shell {
 
 namespace {
 
-// Lines end with LF or CR LF alike: the text is read with CR LF made LF.
+// Lines end with CR LF, LF or a lone CR, as in every listing: the text is
+// read with each line end made LF.
 const QString LineEnd = QStringLiteral("\n");
-
-QString withLfLineEnds(QString text) {
-    return text.replace(QStringLiteral("\r\n"), LineEnd);
-}
 
 [[noreturn]] void fail(const QString& problem) {
     throw ConfigError(problem);

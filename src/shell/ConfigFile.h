@@ -17,9 +17,9 @@
 //   [TagsMX]              entry section: 1 to 51 lines of header tags
 //   ...
 //
-// Every line the reader uses ends with LF or CR LF; sections end where a
-// line starts with "[". Everything is located by searching the whole text,
-// as the format has always been read, so files that worked keep working.
+// Every line the reader uses ends with CR LF, LF or a lone CR; sections end
+// where a line starts with "[". Everything is located by searching the whole
+// text, as the format has always been read, so files that worked keep working.
 namespace shell {
 
 // A config.cfg outside the format's limits; what() says what is wrong.

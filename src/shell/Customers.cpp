@@ -79,11 +79,11 @@ void Customers::load() {
     widgets::applyLogoRule(*Image1, *Image2);
     const QString& customer = mv().CurrentCustomer;
     if (customer == customers::Kalden || customer == customers::Meridallo) {
-        QRadioButton* own = customer == customers::Kalden ? Option1 : Option2;
+        m_ownOption = customer == customers::Kalden ? Option1 : Option2;
         for (QRadioButton* option : {Option1, Option2, Option3})
-            option->setVisible(option == own);
-        const QRect g = platform::twipsGeometry(*own);
-        platform::moveTwips(*own, g.x(), SingleOptionTop);
+            option->setVisible(option == m_ownOption);
+        const QRect g = platform::twipsGeometry(*m_ownOption);
+        platform::moveTwips(*m_ownOption, g.x(), SingleOptionTop);
         Frame1->setTitle(QStringLiteral("Customer"));
         return;
     }
@@ -97,11 +97,12 @@ void Customers::load() {
 
 void Customers::on_cmdOK_clicked() {
     widgets::guarded([this] {
-        if (Option1->isChecked()) {
+        const QRadioButton* chosen = chosenOption();
+        if (chosen == Option1) {
             mv().CurrentCustomer = customers::Kalden;
             showApplications();
         } else {
-            mv().CurrentCustomer = Option2->isChecked() ? customers::Meridallo : QString();
+            mv().CurrentCustomer = chosen == Option2 ? customers::Meridallo : QString();
             if (askBackupCalibration())
                 showApplications();
             else
@@ -109,6 +110,13 @@ void Customers::on_cmdOK_clicked() {
         }
         accept();
     });
+}
+
+const QRadioButton* Customers::chosenOption() const {
+    for (const QRadioButton* option : {Option1, Option2, Option3})
+        if (option->isChecked())
+            return option;
+    return m_ownOption;
 }
 
 void Customers::on_CmdClose_clicked() {

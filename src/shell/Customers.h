@@ -29,6 +29,10 @@ private slots:
 
 private:
     void showApplications();
+    // The option ticked. With none ticked: the one option an edition of a
+    // single customer shows, since it serves no other; where all three show,
+    // none (OK takes it as ZOQ's empty code).
+    const QRadioButton* chosenOption() const;
 
     QGroupBox* Frame1;
     QRadioButton* Option1;
@@ -39,6 +43,7 @@ private:
     ComPanel* SSComPort;
     QLabel* Image1;
     QLabel* Image2;
+    QRadioButton* m_ownOption = nullptr; // the single option shown, if so
 };
 
 // The device job's customer step: Customers, shown modally over mainForm.

@@ -3,8 +3,12 @@
 #include "LinkLimits.h"
 #include "ListingText.h"
 #include "ModuleValues.h"
+#include "Numbers.h"
+#include "RuntimeError.h"
+#include "Text.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -56,29 +60,28 @@ QStringList fieldsOf(const QString& line, bool& unclosed) {
     }
 }
 
-// Why a field names no window; empty when it does.
-QString windowProblem(const QString& field) {
-    const bool digits = !field.isEmpty() && std::all_of(field.begin(), field.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!digits)
-        return QStringLiteral("\"%1\" is not a window number").arg(field);
-    bool ok = false;
-    const int window = field.toInt(&ok);
-    if (!ok || window > MaxWindow)
-        return QStringLiteral("window %1 is out of range: windows are 0 to %2")
-            .arg(field)
-            .arg(MaxWindow);
-    return {};
+// Why a record names no window the reading can request; empty when it does.
+QString windowProblem(const WindowRecord& r) {
+    const QString field = r.win.startsWith(QLatin1Char('[')) ? r.win.mid(1) : r.win;
+    try {
+        if (recordWindow(r) >= 0)
+            return {};
+    } catch (const platform::RuntimeError& e) {
+        if (e.kind() != platform::ErrorKind::Overflow)
+            return QStringLiteral("\"%1\" is not a window number").arg(field);
+    }
+    return QStringLiteral("window %1 is out of range: windows are 0 to %2")
+        .arg(platform::trimBlanks(field))
+        .arg(MaxWindow);
 }
 
 QString writeProblem(const WindowRecord& r) {
-    const QString window = r.win.mid(1);
     if (r.param.size() < 2 || !r.param.endsWith(QLatin1Char(']')))
         return QStringLiteral("a write record is \"[window,value]\"");
-    if (const QString problem = windowProblem(window); !problem.isEmpty())
+    if (const QString problem = windowProblem(r); !problem.isEmpty())
         return problem;
-    const int digits = std::max<int>(3, int(QString::number(window.toInt()).size()));
+    const std::int16_t window = recordWindow(r);
+    const int digits = std::max<int>(3, int(QString::number(window).size()));
     const int room = linklimits::MaxFrameLength - FramingChars - digits;
     if (r.param.size() - 1 > room)
         return QStringLiteral("the value for window %1 has %2 characters; a request carries at "
@@ -92,10 +95,10 @@ QString writeProblem(const WindowRecord& r) {
 QString recordProblem(const WindowRecord& r) {
     if (r.win.startsWith(QLatin1Char('[')))
         return writeProblem(r);
-    if (const QString problem = windowProblem(r.win); !problem.isEmpty())
+    if (const QString problem = windowProblem(r); !problem.isEmpty())
         return problem;
     if (r.param.isEmpty())
-        return QStringLiteral("window %1 has no name").arg(r.win);
+        return QStringLiteral("window %1 has no name").arg(recordWindow(r));
     return {};
 }
 
@@ -162,6 +165,26 @@ QList<WindowRecord> readWindowListFile(const QString& path) {
 
 bool isWriteRecord(const WindowRecord& record) {
     return record.win.contains(QLatin1Char('['));
+}
+
+std::int16_t recordWindow(const WindowRecord& record) {
+    return numbers::CInt(isWriteRecord(record) ? record.win.mid(1) : record.win);
+}
+
+QList<WindowRecord> closingWrites(const QList<WindowRecord>& records, qsizetype stoppedAt) {
+    QSet<std::int16_t> written;
+    for (qsizetype i = 0; i < stoppedAt && i < records.size(); ++i)
+        if (isWriteRecord(records[i]))
+            written.insert(recordWindow(records[i]));
+    QList<WindowRecord> closing;
+    for (qsizetype i = records.size() - 1; i > stoppedAt; --i) {
+        if (!isWriteRecord(records[i]))
+            continue;
+        // Removed once taken, so only the last write to a window goes out.
+        if (written.remove(recordWindow(records[i])))
+            closing.prepend(records[i]);
+    }
+    return closing;
 }
 
 bool isNamedRecord(const WindowRecord& record) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <stdexcept>
 
 // Window list files: the controller windows to back up for a model, as
@@ -59,6 +60,21 @@ QList<WindowRecord> readWindowListFile(const QString& path);
 // as it does in every list that passed its check.
 bool isWriteRecord(const WindowRecord& record);
 bool isNamedRecord(const WindowRecord& record);
+
+// The window a record names, as the reading requests it: the first field,
+// less its first character for a write, read as a 16-bit whole number (blanks
+// around it aside; a sign, a fraction or "&H" as every number of the program
+// may have them). The check of a list asks the same, so a list that passed
+// names only windows the reading can request. Throws platform::RuntimeError
+// when the field is no such number.
+std::int16_t recordWindow(const WindowRecord& record);
+
+// What a reading that stopped at record `stoppedAt` of a checked list still
+// sends: for each window that a write before that record set, the list's
+// last write to that window, when it stands after that record; in list
+// order. Windows the reading never wrote, and those whose last write it
+// already sent, are left as they are.
+QList<WindowRecord> closingWrites(const QList<WindowRecord>& records, qsizetype stoppedAt);
 
 // Read records by the reading's rule: CalibLast is this less 1.
 int readRecordCount(const QList<WindowRecord>& records);

@@ -1,5 +1,6 @@
 // Window list files as they may come: no crash, no hang; a list is taken
-// whole or not at all; records written back with every field quoted read
+// whole or not at all; every record of a list taken names a window the
+// reading can request; records written back with every field quoted read
 // back the same.
 #include "FuzzCheck.h"
 #include "ModuleValues.h"
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QList<WindowRecord>& records = list.records;
     require(records.size() <= qsizetype(size / 2) + 1);
     require(list.badLine == 0 || records.isEmpty());
+    for (const WindowRecord& r : records)
+        require(recordWindow(r) >= 0); // throws for a field the reading cannot convert
 
     if (const auto again = written(records); again && list.badLine == 0) {
         const WindowList reread = parseWindowList(*again);

@@ -321,6 +321,12 @@ void TestCalibrationBackupSim::listCheckedBeforeAnythingIsSent_data() {
     QTest::newRow("a link to itself in the list's place")
         << QByteArray("loop") << "%1 cannot be read: Too many levels of symbolic links"
         << QStringList{};
+    QTest::newRow("a good list in the forms the reading takes: read whole")
+        << QByteArray("[ 509,1]\r\n+201,CAL_GAIN\r\n\" 202\",CAL_OFFSET\r\n&HCB,CAL_ZERO\r\n"
+                      "[+509,0]\r\n")
+        << ""
+        << Probe + QStringList{"W509=1", "R201", "R202", "R203", "W509=0"} + EveryCustomer +
+               KaldenPump + KaldenProcess + Revisions + Closing;
     QTest::newRow("a good list: read whole")
         << QByteArray("[110,000001]\r\n[509,1]\r\n201,\"CAL_GAIN\"\r\n202,CAL_OFFSET\r\n"
                       "203,CAL_ZERO\r\n[509,0]\r\n")
@@ -373,6 +379,7 @@ void TestCalibrationBackupSim::readingStopsEarly_data() {
     QTest::addColumn<QByteArray>("list"); // null: the shipped one
     QTest::addColumn<int>("emptyWindow");
     QTest::addColumn<int>("refusedWindow");
+    QTest::addColumn<int>("silentWindow");
     QTest::addColumn<int>("address");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("cause"); // beneath the message
@@ -382,27 +389,48 @@ void TestCalibrationBackupSim::readingStopsEarly_data() {
     const QByteArray opened = "[509,1]\r\n210,CAL_A\r\n211,CAL_B\r\n212,CAL_C\r\n[509,0]\r\n";
     const QString incomplete = QStringLiteral("Calibration reading incomplete.");
     QTest::newRow("empty value: the closing write, then the message")
-        << "Pump 700" << opened << 211 << 0 << 0
+        << "Pump 700" << opened << 211 << 0 << 0 << 0
         << "Invalid Calibration Data. Parameter CAL_B is empty"
         << "" << Probe + QStringList{"W509=1", "R210", "R211", "W509=0"} << "CAL_C";
     QTest::newRow("listed window refused: the closing write, then the message")
-        << "Pump 700" << opened << 0 << 211 << 0 << incomplete << ""
+        << "Pump 700" << opened << 0 << 211 << 0 << 0 << incomplete << ""
         << Probe + QStringList{"W509=1", "R210", "R211", "W509=0"} << "CAL_C";
     QTest::newRow("revision window refused: the list was closed before")
-        << "Pump 700" << opened << 0 << 400 << 0 << incomplete << ""
+        << "Pump 700" << opened << 0 << 400 << 0 << 0 << incomplete << ""
         << Probe + QStringList{"W509=1", "R210", "R211", "R212", "W509=0"} + EveryCustomer +
                QStringList{"R400"}
         << "CAL_C";
     QTest::newRow("nothing written before the stop: nothing written after it")
         << "Pump 700" << QByteArray("210,CAL_A\r\n211,CAL_B\r\n212,CAL_C\r\n[509,0]\r\n") << 0
-        << 211 << 0 << incomplete << "" << Probe + QStringList{"R210", "R211"} << "CAL_C";
-    QTest::newRow("writes among the reads: those after the last read close the list")
+        << 211 << 0 << 0 << incomplete << "" << Probe + QStringList{"R210", "R211"} << "CAL_C";
+    QTest::newRow("two groups, window 210 silent: the first closed, the second untouched")
+        << "Pump 700"
+        << QByteArray("[509,1]\r\n210,CAL_A\r\n[509,0]\r\n[510,1]\r\n211,CAL_B\r\n[510,0]\r\n") << 0
+        << 0 << 210 << 0 << incomplete << ""
+        << Probe + QStringList{"W509=1", "R210", "R210", "R210", "R210", "W509=0"} << "CAL_B";
+    QTest::newRow("a window written before the stop closed, one never written left alone")
         << "Pump 700"
         << QByteArray("[509,1]\r\n210,CAL_A\r\n[510,1]\r\n211,CAL_B\r\n[510,0]\r\n[509,0]\r\n") << 0
-        << 210 << 0 << incomplete << "" << Probe + QStringList{"W509=1", "R210", "W510=0", "W509=0"}
+        << 210 << 0 << 0 << incomplete << "" << Probe + QStringList{"W509=1", "R210", "W509=0"}
         << "CAL_B";
+    QTest::newRow("closing writes in the list's order, among later reads")
+        << "Pump 700"
+        << QByteArray("[509,1]\r\n[510,1]\r\n210,CAL_A\r\n[509,0]\r\n211,CAL_B\r\n[510,0]\r\n") << 0
+        << 210 << 0 << 0 << incomplete << ""
+        << Probe + QStringList{"W509=1", "W510=1", "R210", "W509=0", "W510=0"} << "CAL_B";
+    QTest::newRow("a window written twice: only the list's last write to it closes it")
+        << "Pump 700"
+        << QByteArray("[509,1]\r\n[509,2]\r\n210,CAL_A\r\n[509,3]\r\n211,CAL_B\r\n[509,0]\r\n"
+                      "212,CAL_C\r\n")
+        << 0 << 210 << 0 << 0 << incomplete << ""
+        << Probe + QStringList{"W509=1", "W509=2", "R210", "W509=0"} << "CAL_C";
+    QTest::newRow("a window whose last write went out before the stop: not written again")
+        << "Pump 700"
+        << QByteArray("[509,1]\r\n210,CAL_A\r\n[509,0]\r\n[510,1]\r\n211,CAL_B\r\n[510,0]\r\n") << 0
+        << 211 << 0 << 0 << incomplete << ""
+        << Probe + QStringList{"W509=1", "R210", "W509=0", "W510=1", "R211", "W510=0"} << "CAL_B";
     QTest::newRow("an address no frame can carry: told, nothing sent")
-        << "MX40" << QByteArray() << 0 << 0 << 200 << incomplete
+        << "MX40" << QByteArray() << 0 << 0 << 0 << 200 << incomplete
         << "Device address 200 cannot be sent: the controller's address must be 0 to 127"
         << QStringList{} << "CAL_VE_TRIM";
 }
@@ -412,6 +440,7 @@ void TestCalibrationBackupSim::readingStopsEarly() {
     QFETCH(QByteArray, list);
     QFETCH(int, emptyWindow);
     QFETCH(int, refusedWindow);
+    QFETCH(int, silentWindow);
     QFETCH(int, address);
     QFETCH(QString, message);
     QFETCH(QString, cause);
@@ -422,6 +451,8 @@ void TestCalibrationBackupSim::readingStopsEarly() {
         r.sim.setWindow(emptyWindow, "");
     if (refusedWindow)
         r.sim.setRefusal(refusedWindow, '5');
+    if (silentWindow)
+        r.sim.setSilentWindow(silentWindow);
     mv().DeviceAddress = std::int16_t(address);
     if (!list.isNull())
         r.env.writeProgramFile("pump700.txt", list);

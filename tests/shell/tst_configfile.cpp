@@ -165,6 +165,10 @@ void TestConfigFile::lineEnds_data() {
                         << "\n";
     QTest::newRow("mixed: LF and CR LF by turns") << "\n"
                                                   << "\r\n";
+    QTest::newRow("CR alone") << "\r"
+                              << "\r";
+    QTest::newRow("mixed: CR alone and LF by turns") << "\r"
+                                                     << "\n";
 }
 
 // A file reads the same whichever line ends an editor gave it.
@@ -260,6 +264,11 @@ void TestConfigFile::outsideTheLimits_data() {
         << "entry-empty-line.cfg"
         << "1349"
         << "device entry 2 of the customer's section, \"\", is not \"model,window list "
+           "file,entry section\"";
+    QTest::newRow("LF then CR after the header line: two line ends, an empty line")
+        << "entry-after-lf-cr.cfg"
+        << "1349"
+        << "device entry 1 of the customer's section, \"\", is not \"model,window list "
            "file,entry section\"";
     QTest::newRow("last entry without a line end")
         << "customer-section-unended.cfg"

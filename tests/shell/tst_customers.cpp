@@ -51,6 +51,7 @@ private slots:
 private:
     std::optional<TestEnvironment> m_env;
     QStringList m_modals;
+    QStringList m_models; // the models the applications dialog offered
 };
 
 void TestCustomers::init() {
@@ -60,9 +61,13 @@ void TestCustomers::init() {
     QVERIFY(config.open(QIODevice::ReadOnly));
     m_env->writeProgramFile("config.cfg", config.readAll());
     m_modals.clear();
+    m_models.clear();
     // Every modal window is only recorded and closes at once, undecided.
     m_env->dialogs.onModal([this](QDialog& d) {
         m_modals << d.objectName();
+        for (const QRadioButton* option : d.findChildren<QRadioButton*>("Option1"))
+            if (option->isVisibleTo(&d))
+                m_models << option->text();
         return int(QDialog::Rejected);
     });
 }
@@ -162,27 +167,40 @@ void TestCustomers::ok_data() {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<int>("option"); // 0: none chosen
     QTest::addColumn<int>("answer"); // to the backup question, NoAnswer: not asked
-    QTest::addColumn<bool>("applications");
+    QTest::addColumn<QStringList>("models"); // offered by Applications; none: not shown
     QTest::addColumn<QString>("customer");
     QTest::addColumn<int>("backupState");
 
     const int yes = MsgResult::Yes;
     const int no = MsgResult::No;
-    QTest::newRow("KALDEN: applications at once") << "3030" << 1 << NoAnswer << true << "1349" << 2;
+    const QStringList kalden{"Pump 700", "MX40", "415 / 627", "Splitter Box"};
+    const QStringList meridallo{"Pump 700", "Splitter Box"};
+    const QStringList zoq{"Pump 700"};
+    QTest::newRow("KALDEN: applications at once")
+        << "3030" << 1 << NoAnswer << kalden << "1349" << 2;
     QTest::newRow("KALDEN edition, its own option")
-        << "1349" << 1 << NoAnswer << true << "1349" << 2;
-    QTest::newRow("MERIDALLO, Yes") << "6472" << 2 << yes << true << "6472" << 2;
+        << "1349" << 1 << NoAnswer << kalden << "1349" << 2;
+    QTest::newRow("KALDEN edition, none chosen: KALDEN's, applications at once")
+        << "1349" << 0 << NoAnswer << kalden << "1349" << 2;
+    QTest::newRow("MERIDALLO, Yes") << "6472" << 2 << yes << meridallo << "6472" << 2;
+    QTest::newRow("MERIDALLO edition, none chosen, Yes: MERIDALLO's models")
+        << "6472" << 0 << yes << meridallo << "6472" << 2;
+    QTest::newRow("MERIDALLO edition, none chosen, No: MERIDALLO, backup declined")
+        << "6472" << 0 << no << QStringList{} << "6472" << 0;
     QTest::newRow("MERIDALLO, No: no applications, backup declined")
-        << "3030" << 2 << no << false << "6472" << 0;
-    QTest::newRow("ZOQ, Yes") << "3030" << 3 << yes << true << "" << 2;
-    QTest::newRow("no option is ZOQ") << "3030" << 0 << no << false << "" << 0;
+        << "3030" << 2 << no << QStringList{} << "6472" << 0;
+    QTest::newRow("ZOQ, Yes") << "3030" << 3 << yes << zoq << "" << 2;
+    QTest::newRow("maker's edition, none chosen: ZOQ's models")
+        << "3030" << 0 << yes << zoq << "" << 2;
+    QTest::newRow("no option is ZOQ") << "3030" << 0 << no << QStringList{} << "" << 0;
+    QTest::newRow("no edition, none chosen: ZOQ") << "" << 0 << no << QStringList{} << "" << 0;
 }
 
 void TestCustomers::ok() {
     QFETCH(QString, edition);
     QFETCH(int, option);
     QFETCH(int, answer);
-    QFETCH(bool, applications);
+    QFETCH(QStringList, models);
     QFETCH(QString, customer);
     QFETCH(int, backupState);
     mv().CurrentCustomer = edition;
@@ -200,7 +218,8 @@ void TestCustomers::ok() {
         QCOMPARE(m_env->dialogs.shown().first().style, 36);
         QCOMPARE(m_env->dialogs.shown().first().title, QStringLiteral("Backup Calibration"));
     }
-    QCOMPARE(m_modals, applications ? QStringList{"Applications"} : QStringList{});
+    QCOMPARE(m_modals, models.isEmpty() ? QStringList{} : QStringList{"Applications"});
+    QCOMPARE(m_models, models);
     QCOMPARE(mv().CurrentCustomer, customer);
     QCOMPARE(int(mv().BackupState), backupState);
     QCOMPARE(c.result(), int(QDialog::Accepted));

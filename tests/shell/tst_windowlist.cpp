@@ -73,6 +73,12 @@ void TestWindowList::fields_data() {
         << QByteArray("319,A,\r\n323,B,") << QStringList{"319|A", "323|B"};
     QTest::newRow("text after a closing quote dropped")
         << QByteArray("\"319\" x,A") << QStringList{"319|A"};
+    QTest::newRow("a blank after the bracket of a write")
+        << QByteArray("[ 509,1]\r\n[\t510,0]\r\n") << QStringList{"[ 509|1]", "[\t510|0]"};
+    QTest::newRow("window numbers with a sign") << QByteArray("+319,A\r\n[+509,1]\r\n-0,B\r\n")
+                                                << QStringList{"+319|A", "[+509|1]", "-0|B"};
+    QTest::newRow("blanks around a quoted window, a hexadecimal window")
+        << QByteArray("\" 319 \",A\r\n&H13F,B\r\n") << QStringList{" 319 |A", "&H13F|B"};
     QTest::newRow("leading zeros and the highest window")
         << QByteArray("0319,A\r\n32767,B\r\n") << QStringList{"0319|A", "32767|B"};
     const QByteArray longest(247, 'v');
@@ -118,7 +124,13 @@ void TestWindowList::badLines_data() {
     QTest::newRow("a window that is no number")
         << QByteArray("319,A\nA1,B\n") << 2 << "\"A1\" is not a window number";
     QTest::newRow("a negative window")
-        << QByteArray("-5,A\n") << 1 << "\"-5\" is not a window number";
+        << QByteArray("-5,A\n") << 1 << "window -5 is out of range: windows are 0 to 32767";
+    QTest::newRow("a negative write window, a blank before it")
+        << QByteArray("[ -1,0]\n") << 1 << "window -1 is out of range: windows are 0 to 32767";
+    QTest::newRow("a sign without digits")
+        << QByteArray("[+,1]\n") << 1 << "\"+\" is not a window number";
+    QTest::newRow("text after the number")
+        << QByteArray("319,A\n[509 x,1]\n") << 2 << "\"509 x\" is not a window number";
     QTest::newRow("\"[\" inside the window")
         << QByteArray("1[08,A\n") << 1 << "\"1[08\" is not a window number";
     QTest::newRow("a window out of range")

@@ -4,6 +4,7 @@
 #include "WindowFrames.h"
 
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -115,6 +116,7 @@ struct ControllerSim::State {
     QMap<int, QByteArray> windows;
     QMap<int, unsigned char> refusals;
     bool silent = false;
+    QSet<int> silentWindows;
     int pieceSize = 0;
     int gapMs = 0;
     int replyDelayMs = 0;
@@ -398,7 +400,7 @@ QByteArray ControllerSim::State::serveWindows(const QByteArray& bytes) {
 void ControllerSim::State::answer(const sim::ParsedRequest& r) {
     if (r.kind == 'W' && !refusals.contains(r.window))
         windows[r.window] = r.data;
-    if (silent)
+    if (silent || silentWindows.contains(r.window))
         return;
     if (nextRaw) {
         schedule(*nextRaw, replyDelayMs, pieceSize, gapMs);
@@ -497,6 +499,11 @@ void ControllerSim::clearRefusal(int window) {
 void ControllerSim::setSilent(bool silent) {
     std::lock_guard lock(d->mutex);
     d->silent = silent;
+}
+
+void ControllerSim::setSilentWindow(int window) {
+    std::lock_guard lock(d->mutex);
+    d->silentWindows.insert(window);
 }
 
 void ControllerSim::setReplyPieces(int pieceSize, int gapMs) {

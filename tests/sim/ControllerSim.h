@@ -91,6 +91,8 @@ public:
     void clearRefusal(int window);
     // Requests get no answer at all (they are still listed in requests()).
     void setSilent(bool silent);
+    // Requests of this one window get no answer (they are still listed).
+    void setSilentWindow(int window);
     // Replies go out in pieces of pieceSize bytes with gapMs between them (0: whole).
     void setReplyPieces(int pieceSize, int gapMs);
     // Time from the end of a request to the first byte of its reply.
