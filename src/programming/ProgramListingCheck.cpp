@@ -108,6 +108,10 @@ std::optional<QString> srecordFault(const ListingItems& listing) {
     quint32 dataRecords = 0;
     qsizetype lastDataLine = 0;
     qsizetype endLine = 0;
+    // A count record after the last data record vouches for all of them:
+    // srec_cat writes one in place of an end record when it knows no start
+    // address.
+    bool counted = false;
     bool first = true;
     for (qsizetype k = 0; k < listing.count(); ++k) {
         const QByteArray& item = listing.items()[k];
@@ -126,20 +130,24 @@ std::optional<QString> srecordFault(const ListingItems& listing) {
         if (isData(r.type)) {
             ++dataRecords;
             lastDataLine = line;
-        } else if (isCount(r.type) && countOf(r) != dataRecords) {
-            return at(line, QStringLiteral("the count record says %1 data records, %2 come "
-                                           "before it.")
-                                .arg(countOf(r))
-                                .arg(dataRecords));
+            counted = false;
+        } else if (isCount(r.type)) {
+            if (countOf(r) != dataRecords)
+                return at(line, QStringLiteral("the count record says %1 data records, %2 come "
+                                               "before it.")
+                                    .arg(countOf(r))
+                                    .arg(dataRecords));
+            counted = true;
         } else if (isEnd(r.type)) {
             endLine = line;
         }
     }
     if (dataRecords == 0)
         return QStringLiteral("%1 holds no record to program.").arg(listing.path());
-    if (!endLine)
+    if (!endLine && !counted)
         return at(lastDataLine, QStringLiteral("the last data record, and no end record (S7, S8 "
-                                               "or S9) follows it: the listing is cut short."));
+                                               "or S9) nor count record (S5, S6) follows it: the "
+                                               "listing is cut short."));
     return std::nullopt;
 }
 

@@ -17,8 +17,9 @@ inline const QString ProgramListingRefusal = QStringLiteral("Program Listing: Fi
 // "S" and a known type (0, 1, 2, 3, 5, 6, 7, 8, 9), hexadecimal digits in
 // either case, as many bytes as its byte count says, and a right checksum. A
 // header (S0) comes only first, a count record (S5, S6) counts the data
-// records (S1, S2, S3) before it, there is at least one data record, and an
-// end record (S7, S8, S9) follows the last one and ends the listing.
+// records (S1, S2, S3) before it, there is at least one data record, and
+// after the last one an end record (S7, S8, S9) ends the listing or a count
+// record vouches for them all.
 std::optional<QString> srecordFault(const ListingItems& listing);
 
 // Shows the refusal, with the fault beneath, of a program listing that cannot

@@ -1,7 +1,7 @@
 // Any bytes as a program listing: the check a run makes before the port
 // opens either refuses it, naming the file, or accepts only what a download
 // sends whole: well-formed records of known types, a header first if any, at
-// least one data record, an end record last. An accepted listing written
+// least one data record, an end or a count record last. An accepted listing written
 // back with LF or with CR LF line ends is accepted again, item for item.
 #include "FuzzCheck.h"
 #include "FuzzFile.h"
@@ -32,7 +32,7 @@ bool sendable(const QByteArray& item) {
 void checkAccepted(const QList<QByteArray>& items) {
     require(!items.isEmpty());
     require(std::all_of(items.begin(), items.end(), sendable));
-    require(QByteArray("789").contains(items.last()[1]));
+    require(QByteArray("56789").contains(items.last()[1]));
     require(std::any_of(items.begin(), items.end(), [](const QByteArray& item) {
         return QByteArray("123").contains(item[1]);
     }));

@@ -465,7 +465,8 @@ void TestProgramRunSim::listingsTestedBeforeThePort_data() {
     };
     QTest::newRow("program listing cut at a line end")
         << "program" << changed([](auto& l) { l.remove(3, 2); })
-        << "prog.s19: line 3: the last data record, and no end record (S7, S8 or S9) follows it";
+        << "prog.s19: line 3: the last data record, and no end record (S7, S8 or S9) nor count "
+           "record (S5, S6) follows it";
     QTest::newRow("program listing without its end record")
         << "program" << changed([](auto& l) { l.removeLast(); }) << "prog.s19: line 4: the last";
     QTest::newRow("bad checksum") << "program" << changed([](auto& l) {
@@ -496,6 +497,14 @@ void TestProgramRunSim::listingsTestedBeforeThePort_data() {
         << "prog.s19: line 5: the count record says 2 data records, 3 come before it.";
     QTest::newRow("good listing with an S5 count record")
         << "program" << changed([](auto& l) { l.insert(4, "S5030003F9\r"); }) << "-";
+    QTest::newRow("good listing ending with its S5 count record, as srec_cat writes it")
+        << "program" << changed([](auto& l) { l.last() = "S5030003F9\r"; }) << "-";
+    QTest::newRow("S5 count record before the last data record, no end record")
+        << "program" << changed([](auto& l) {
+               l.removeLast();
+               l.insert(3, "S5030002FA\r");
+           })
+        << "prog.s19: line 5: the last data record, and no end record";
     QTest::newRow("good listing in lower-case hexadecimal") << "program" << changed([](auto& l) {
         for (QByteArray& line : l)
             line = 'S' + line.mid(1).toLower();
