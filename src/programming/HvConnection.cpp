@@ -8,7 +8,9 @@
 #include "ModuleValues.h"
 #include "ProductCodes.h"
 #include "ProgramDisplays.h"
+#include "ProgramListingCheck.h"
 #include "ProgrammingLimits.h"
+#include "RunListings.h"
 #include "RuntimeError.h"
 #include "SharedNames.h"
 #include "Waits.h"
@@ -50,11 +52,10 @@ bool HvConnection::run() {
         cause = e.message();
     }
     if (!connected) {
-        connectionFailed(cause);
+        phaseFailed(HvModuleError, cause);
         return false;
     }
-    programModule();
-    return true;
+    return programModule();
 }
 
 void HvConnection::send(const QByteArray& bytes) {
@@ -121,8 +122,15 @@ void HvConnection::SpeedMenu() {
     platform::waitWithEvents(HvAfterSpeedChangeMs);
 }
 
-void HvConnection::programModule() {
+bool HvConnection::programModule() {
     if (m_display.flashTicked() && m_display.result(HvStep::FlashEraseHV) == displays::NotRun) {
+        // Read whole again right before its erase: the file may have changed
+        // since the run tested it.
+        if (const std::optional<QString> fault =
+                runlistings::programListingFault(mv().ProgramHVFile)) {
+            phaseFailed(ProgramListingRefusal, *fault);
+            return false;
+        }
         m_runStep(HvStep::FlashEraseHV);
         platform::waitWithEvents(HvAfterEraseMs);
         if (m_display.result(HvStep::FlashProgramHV) == displays::NotRun &&
@@ -133,6 +141,7 @@ void HvConnection::programModule() {
     }
     if (m_display.runTicked())
         startApplication();
+    return true;
 }
 
 void HvConnection::startApplication() {
@@ -152,14 +161,17 @@ void HvConnection::startApplication() {
     m_display.hidePath();
 }
 
-void HvConnection::connectionFailed(const QString& cause) {
-    platform::MsgBox(HvModuleError, platform::MsgStyle::Critical, QString(), cause);
+void HvConnection::phaseFailed(const QString& message, const QString& cause) {
+    platform::MsgBox(message, platform::MsgStyle::Critical, QString(), cause);
     m_display.setAnimating(false);
     m_display.setExitEnabled(true);
     if (m_port.portOpen())
         m_port.setPortOpen(false);
     m_display.setHvFault(true);
     m_display.setStatusText(ConnectionErrorText);
+    // Once connected the status text was hidden and still.
+    m_display.setStatusVisible(true);
+    m_display.setBlinking(true);
 }
 
 } // namespace programming

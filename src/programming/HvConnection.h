@@ -56,9 +56,11 @@ public:
 
     HvConnection(platform::CommPort& port, HvDisplay& display, StepRunner runStep);
 
-    // False when the HV module could not be reached: the operator was told,
-    // the port is closed, EXIT is enabled and the run is over. True when the
-    // phase went on to the HV steps; the run's end follows.
+    // False when the HV module could not be reached, or when the HV program
+    // listing, read whole right before the HV erase, cannot be programmed
+    // whole: the operator was told, the port is closed, EXIT is enabled and
+    // the run is over; nothing was erased. True when the phase went through
+    // the HV steps; the run's end follows.
     //
     // A port that cannot be opened or is lost while the HV module is being
     // reached counts as an unreachable HV module, its cause beneath the
@@ -73,9 +75,12 @@ private:
     void SpeedMenu();
     // Closed, the receive buffer cleared, then open at `settings`.
     void reopen(const QString& settings);
-    void programModule();
+    // False when the HV listing was refused before the erase.
+    bool programModule();
     void startApplication();
-    void connectionFailed(const QString& cause);
+    // Ends the phase: `message` with `cause` beneath, the drawing stopped,
+    // the port closed, EXIT enabled, the error text blinking.
+    void phaseFailed(const QString& message, const QString& cause);
     void send(const QByteArray& bytes);
 
     platform::CommPort& m_port;

@@ -17,7 +17,7 @@ bool endsItem(char c) { return c == ',' || c == '\r' || c == '\n'; }
 
 } // namespace
 
-QList<QByteArray> ListingItems::split(const QByteArray& text) {
+QList<QByteArray> ListingItems::split(const QByteArray& text, QList<qsizetype>* lines) {
     // Line ends and blanks after the last item are no item.
     qsizetype size = text.size();
     while (size > 0 && (isBlank(text[size - 1]) || text[size - 1] == '\r' || text[size - 1] == '\n'))
@@ -26,6 +26,7 @@ QList<QByteArray> ListingItems::split(const QByteArray& text) {
     if (size == 0)
         return items;
     qsizetype at = 0;
+    qsizetype line = 1;
     for (;;) {
         while (at < size && isBlank(text[at]))
             ++at;
@@ -33,9 +34,14 @@ QList<QByteArray> ListingItems::split(const QByteArray& text) {
         while (end < size && !endsItem(text[end]))
             ++end;
         items.append(text.mid(at, end - at));
+        if (lines)
+            lines->append(line);
         if (end == size)
             return items;
         at = end + 1;
+        if (text[end] == ',')
+            continue;
+        ++line;
         if (text[end] == '\r' && at < size && text[at] == '\n')
             ++at; // CR LF is one line end
     }
@@ -51,7 +57,20 @@ ListingItems::ListingItems(const QString& path) : m_path(path) {
                                             : QStringLiteral("Cannot read"),
                                     path));
     }
-    m_items = split(file.readAll());
+    m_items = split(file.readAll(), &m_lines);
+}
+
+void ListingItems::skipEmptyItems() {
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < m_items.size(); ++k) {
+        if (m_items[k].isEmpty())
+            continue;
+        m_items[kept] = m_items[k];
+        m_lines[kept] = m_lines[k];
+        ++kept;
+    }
+    m_items.resize(kept);
+    m_lines.resize(kept);
 }
 
 QByteArray ListingItems::next() {

@@ -18,20 +18,24 @@ public:
 
     // Blank lines hold no record: a download drops them rather than send
     // nothing and wait for an answer to it.
-    void skipEmptyItems() { m_items.removeAll(QByteArray()); }
+    void skipEmptyItems();
 
     const QString& path() const { return m_path; }
     const QList<QByteArray>& items() const { return m_items; }
+    // The 1-based line of the file on which item `index` begins.
+    qsizetype line(qsizetype index) const { return m_lines[index]; }
     qsizetype count() const { return m_items.size(); }
     bool atEnd() const { return m_next >= m_items.size(); }
     // RuntimeError(InputPastEndOfFile) naming the file once every item was read.
     QByteArray next();
 
-    static QList<QByteArray> split(const QByteArray& text);
+    // The items of `text`; with `lines`, the 1-based line each begins on.
+    static QList<QByteArray> split(const QByteArray& text, QList<qsizetype>* lines = nullptr);
 
 private:
     QString m_path;
     QList<QByteArray> m_items;
+    QList<qsizetype> m_lines;
     qsizetype m_next = 0;
 };
 

@@ -467,11 +467,15 @@ void ProgramFormNEW::on_CheckFlashHV_clicked() {
             return;
         }
         StartCommand->setEnabled(true);
-        // The HV module is reached through the running CPU application.
-        CheckRunAppl->setValue(true);
-        CheckRunAppl->setEnabled(!ticked);
+        forceRunAppl(ticked);
         opt::storeTick(opt::FlashHvKey, ticked);
     });
+}
+
+void ProgramFormNEW::forceRunAppl(bool hvTicked) {
+    CheckRunAppl->setValue(true);
+    // Clearing an HV box never gives back a box that a run holds.
+    CheckRunAppl->setEnabled(!hvTicked && !m_runApplHeld);
 }
 
 void ProgramFormNEW::on_CheckRunAppl_clicked() {
@@ -484,8 +488,7 @@ void ProgramFormNEW::on_CheckRunAppl_clicked() {
 void ProgramFormNEW::on_CheckRunHV_clicked() {
     guarded([this] {
         const bool ticked = CheckRunHV->isChecked();
-        CheckRunAppl->setValue(true);
-        CheckRunAppl->setEnabled(!ticked);
+        forceRunAppl(ticked);
         StartCommand->setEnabled(true);
         opt::storeTick(opt::RunHvKey, ticked);
     });

@@ -97,6 +97,9 @@ private:
     void loadParameterListing();
     void setVrefVeVisible(bool visible);
     void warnSelect(const QString& what);
+    // An HV box ticks CheckRunAppl (the HV module is reached through the
+    // running CPU application) and holds it while `hvTicked`.
+    void forceRunAppl(bool hvTicked);
     // Runs `work` as the port's one user; while another holds the port the
     // press is refused and nothing is done.
     template <typename Work> void withPort(Work&& work) {
@@ -179,8 +182,6 @@ private:
     bool testListings();
     bool ParameterCompatibilityCheck();
     bool CalibrationImportOffer();
-    // A program listing that cannot be downloaded whole is told and refused.
-    bool programListingReady(const QString& path);
     // ParameterFile into FileParCtrl1; a listing the EEPROM step cannot
     // write from is told and refused.
     bool loadRunListing();
@@ -211,6 +212,12 @@ private:
     OperationBar m_hvBar;
     BootOperations Boot{MSComm1, m_cpuBar, m_hvBar, FileParCtrl1};
     bool MonitorUsed = false;
+    // Whether this run came to the CPU application start, whatever the box
+    // says afterwards.
+    bool m_applicationAttempted = false;
+    // From a run's port set-up until its end gives CheckRunAppl back: no box
+    // enables it meanwhile or after.
+    bool m_runApplHeld = false;
 
     friend class HvColumn;
 };

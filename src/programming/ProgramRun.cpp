@@ -10,6 +10,7 @@
 #include "OptionBox.h"
 #include "ParameterPathBox.h"
 #include "ProgramDisplays.h"
+#include "ProgramListingCheck.h"
 #include "ProgrammingLimits.h"
 #include "RunListings.h"
 #include "RuntimeError.h"
@@ -21,11 +22,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 namespace programming {
 
@@ -42,7 +46,6 @@ const QString& Esito = displays::NotRun;
 
 const QString NoOption =
     QStringLiteral("Please, select one or more options before press the START button.");
-const QString ProgramMissing = QStringLiteral("Program Listing: File not found.");
 const QString ParameterMissing = QStringLiteral("Parameter Listing: File not found.");
 const QString NoEepromImage =
     QStringLiteral("The EEPROM image cannot be made: nothing was erased.");
@@ -98,11 +101,32 @@ private:
     QString m_path;
 };
 
+// Controls disabled for a while, each given back its own enabled state.
+class HeldControls {
+public:
+    explicit HeldControls(const QList<QWidget*>& controls) {
+        for (QWidget* w : controls) {
+            m_held.append({w, w->isEnabledTo(w->parentWidget())});
+            w->setEnabled(false);
+        }
+    }
+    ~HeldControls() {
+        for (const auto& [control, enabled] : m_held)
+            control->setEnabled(enabled);
+    }
+    HeldControls(const HeldControls&) = delete;
+    HeldControls& operator=(const HeldControls&) = delete;
+
+private:
+    QList<std::pair<QWidget*, bool>> m_held;
+};
+
 } // namespace
 
 void ProgramFormNEW::on_StartCommand_clicked() {
     widgets::guarded([this] {
-        // The HV boxes enable START while a run waits: that click is no second run.
+        // The HV boxes enable START while the parameter download waits: that
+        // click is no second use of the port.
         withPort([this] { Run(); });
     });
 }
@@ -112,8 +136,13 @@ void ProgramFormNEW::Run() {
     const auto discard = qScopeGuard([this] { Boot.DiscardEepromImage(); });
     if (!checkOptions() || !testListings() || !makeEepromImage())
         return;
+    // The run does what was ticked at START: the HV boxes, which its HV phase
+    // reads, are held from the port's set-up to the run's end, however it
+    // ends, and then are as before, for a second START of the HV phase.
+    std::optional<HeldControls> hvBoxes;
     try {
         openBootloaderLink();
+        hvBoxes.emplace(QList<QWidget*>{CheckFlashHV, CheckRunHV});
         runCpuFlash();
         if (CheckEeprom->isChecked()) {
             if (mv().EepromByBoot)
@@ -122,6 +151,7 @@ void ProgramFormNEW::Run() {
                 return endRun(false);
         }
         if (!MonitorUsed && CheckRunAppl->isChecked()) {
+            m_applicationAttempted = true;
             startApplication();
             if (mv().DeviceModel == models::SplitterBox &&
                 (CheckFlashHV->isChecked() || CheckRunHV->isChecked()))
@@ -202,13 +232,6 @@ bool ProgramFormNEW::CalibrationImportOffer() {
     return true;
 }
 
-bool ProgramFormNEW::programListingReady(const QString& path) {
-    const std::optional<QString> fault = runlistings::programListingFault(path);
-    if (fault)
-        MsgBox(ProgramMissing, MsgStyle::Critical, QString(), *fault);
-    return !fault;
-}
-
 bool ProgramFormNEW::loadRunListing() {
     try {
         // Through the bootloader the control's set is the EEPROM image: a
@@ -239,6 +262,7 @@ bool ProgramFormNEW::makeEepromImage() {
 
 void ProgramFormNEW::openBootloaderLink() {
     MonitorUsed = false;
+    m_applicationAttempted = false;
     MSComm1.clearInBuffer();
     MSComm1.setCommPort(portSetting());
     MSComm1.setHandshaking(platform::Handshaking::XOnXOff);
@@ -248,6 +272,7 @@ void ProgramFormNEW::openBootloaderLink() {
                                                       VREFText, VEText, CmdParFile, CmdProgFile,
                                                       CmdProgHV, StartCommand, ExitCommand})
         w->setEnabled(false);
+    m_runApplHeld = true;
 }
 
 void ProgramFormNEW::RunStep(QLabel& label, StepKind kind,
@@ -368,8 +393,8 @@ void ProgramFormNEW::startApplication() {
 }
 
 void ProgramFormNEW::endRun(bool normal) {
-    const bool applicationAttempted = !MonitorUsed && CheckRunAppl->isChecked();
-    if (normal && !applicationAttempted) {
+    if (normal && !m_applicationAttempted) {
+        m_runApplHeld = false;
         CheckRunAppl->setEnabled(true);
         if (!CheckFlash->isChecked())
             CheckFlash->setEnabled(true);

@@ -3,11 +3,11 @@
 #include "ListingItems.h"
 #include "MonitorListing.h"
 #include "Numbers.h"
+#include "ProgramListingCheck.h"
 #include "RuntimeError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 
 namespace programming::runlistings {
 
@@ -42,15 +42,10 @@ std::optional<QString> programListingFault(const QString& path) {
     if (std::optional<QString> fault = openFault(path))
         return fault;
     try {
-        const ListingItems listing(path);
-        if (std::ranges::any_of(listing.items(), [](const QByteArray& item) {
-                return !item.isEmpty() && !isHeaderOrEnd(item);
-            }))
-            return std::nullopt;
+        return srecordFault(ListingItems(path));
     } catch (const platform::RuntimeError& e) {
         return e.message();
     }
-    return QStringLiteral("%1 holds no record to program.").arg(path);
 }
 
 std::optional<std::int64_t> listingStructureCrc(const QString& path) {

@@ -12,11 +12,9 @@ namespace programming::runlistings {
 // it can.
 std::optional<QString> openFault(const QString& path);
 
-// Why a program listing cannot be downloaded, tested before anything is
-// erased: it names the file and the cause (no such file, not readable, no
-// record to program). Nothing when the listing opens and holds at least one
-// data record (a line other than a header S0 or an end S9), read as the
-// download reads it.
+// Why a program listing cannot be downloaded whole, tested before anything
+// is erased: it names the file and the cause (no such file, not readable, or
+// the first fault srecordFault finds, read as the download reads it).
 std::optional<QString> programListingFault(const QString& path);
 
 // The parameter-structure CRC a listing was made for: the decimal number of

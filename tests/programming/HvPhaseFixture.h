@@ -33,7 +33,10 @@ struct HvPhaseRig {
     HvModuleSim hv{cpu, BootCode};
     platform::SerialCommPort port;
     // The HV program listing: 96 bytes at 0x2000 in records of 32.
-    QByteArray listing = srec::listing(QByteArray("HV-FIRMWARE-").repeated(8), 0x2000);
+    static QByteArray hvListing() {
+        return srec::listing(QByteArray("HV-FIRMWARE-").repeated(8), 0x2000);
+    }
+    QByteArray listing = hvListing();
 
     explicit HvPhaseRig(int clockScale = ClockScale) : clock(clockScale) {
         platform::setClock(&clock);
@@ -54,4 +57,14 @@ struct HvPhaseRig {
 
     // Whether the HV FLASH holds exactly what the listing says.
     bool flashIsListing() { return hv.loader().flash() == srec::memoryOf(listing); }
+
+    // The records of the listing as the HV module hears them at `baud`:
+    // "S0@b S1@b ... S9@b".
+    QString recordsAt(int baud) const {
+        QStringList words;
+        for (const QByteArray& line : listing.split('\n'))
+            if (line.startsWith('S'))
+                words << QStringLiteral("S%1@%2").arg(QChar(line[1])).arg(baud);
+        return words.join(' ');
+    }
 };

@@ -1,6 +1,7 @@
 // Any bytes as a listing the programming run reads item by item: no item
 // holds a comma or a line end or starts with a blank, the items joined by
-// commas split into the same items again, next() hands them out in order and
+// commas split into the same items again, their lines run in order and stay
+// with them when blank items are dropped, next() hands them out in order and
 // then refuses, and the run's two readers of a listing (the structure CRC and
 // the CRC display) answer or refuse it without a fault.
 #include "FuzzCheck.h"
@@ -25,6 +26,9 @@ void checkItems(ListingItems& listing) {
         require(!item.startsWith(' ') && !item.startsWith('\t'));
     }
     require(ListingItems::split(items.join(',')) == items);
+    // Items begin on lines in order, from the first.
+    for (qsizetype k = 0; k < items.size(); ++k)
+        require(listing.line(k) >= (k == 0 ? 1 : listing.line(k - 1)));
     for (const QByteArray& item : items)
         require(listing.next() == item);
     require(listing.atEnd());
@@ -57,8 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListingItems listing(path);
     require(listing.items() == ListingItems::split(QByteArray(bytes, qsizetype(size))));
     checkItems(listing);
+    const QList<QByteArray> all = listing.items();
+    QList<qsizetype> lines;
+    for (qsizetype k = 0; k < all.size(); ++k)
+        if (!all[k].isEmpty())
+            lines.append(listing.line(k));
     listing.skipEmptyItems();
     require(!listing.items().contains(QByteArray()));
+    for (qsizetype k = 0; k < lines.size(); ++k)
+        require(listing.line(k) == lines[k]);
     checkRunReaders(path);
     return 0;
 }

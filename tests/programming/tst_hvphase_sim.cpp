@@ -93,15 +93,6 @@ QString caption(const QString& settings) {
     return QStringLiteral("Com1  (%1) - 485 Address (07)").arg(settings);
 }
 
-// "S0@b S1@b ... S9@b" for the listing's records.
-QString recordsAt(const QByteArray& listing, int baud) {
-    QStringList words;
-    for (const QByteArray& line : listing.split('\n'))
-        if (line.startsWith('S'))
-            words << QStringLiteral("S%1@%2").arg(QChar(line[1])).arg(baud);
-    return words.join(' ');
-}
-
 } // namespace
 
 class TestHvPhaseSim : public QObject {
@@ -118,6 +109,8 @@ private slots:
     void portCannotReopen();
     void hvSteps_data();
     void hvSteps();
+    void listingReadBeforeTheErase_data();
+    void listingReadBeforeTheErase();
     void refusedCpuStartStillConnects();
 
 private:
@@ -153,8 +146,8 @@ void TestHvPhaseSim::connectsProgramsAndStarts() {
     const QString at = QStringLiteral("@%1").arg(baud);
     const QString speedChange = baud == 38400 ? "2@9600 CR@38400" : "CR@9600";
     QTRY_VERIFY(s->hv.applicationRunning());
-    QCOMPARE(s->hv.dialogue(), "CR@9600 y@9600 " + speedChange + " w" + at + " " +
-                                   recordsAt(s->listing, baud) + " z" + at);
+    QCOMPARE(s->hv.dialogue(),
+             "CR@9600 y@9600 " + speedChange + " w" + at + " " + s->recordsAt(baud) + " z" + at);
     QVERIFY(s->flashIsListing());
     QCOMPARE(s->hv.wakeUps(), 1);
     // The boot code went to window 999 once, in the standard framing.
@@ -373,27 +366,29 @@ void TestHvPhaseSim::hvSteps_data() {
     QTest::addColumn<bool>("run");
     QTest::addColumn<QString>("before"); // both labels before the phase
     QTest::addColumn<QByteArray>("eraseAnswer");
-    QTest::addColumn<QString>("sent");    // after the CR at 38400
+    QTest::addColumn<QByteArray>("recordAnswer");
+    QTest::addColumn<QString>("sent");    // after the CR at 38400; S*: the whole listing
     QTest::addColumn<QString>("results"); // erase, program afterwards
     QTest::addColumn<QStringList>("messages");
 
     const QString all = "w S* z";
+    const QByteArray ack = "*";
     QTest::newRow("erase, program, start")
-        << true << true << "Esito" << QByteArray("*") << all << "PASS PASS" << QStringList();
-    QTest::newRow("only CheckFlashHV ticked")
-        << true << false << "Esito" << QByteArray("*") << "w S*"
-        << "PASS PASS" << QStringList();
-    QTest::newRow("only CheckRunHV ticked") << false << true << "Esito" << QByteArray("*") << "z"
+        << true << true << "Esito" << ack << ack << all << "PASS PASS" << QStringList();
+    QTest::newRow("only CheckFlashHV ticked") << true << false << "Esito" << ack << ack << "w S*"
+                                              << "PASS PASS" << QStringList();
+    QTest::newRow("only CheckRunHV ticked") << false << true << "Esito" << ack << ack << "z"
                                             << "Esito Esito" << QStringList();
     QTest::newRow("erase FAIL refuses the start")
-        << true << true << "Esito" << QByteArray("Flash erase failed\r\n? ") << "w"
+        << true << true << "Esito" << QByteArray("Flash erase failed\r\n? ") << ack << "w"
         << "FAIL Esito" << QStringList{"Flash erase error", RunRefused};
-    QTest::newRow("labels of an earlier run: PASS")
-        << true << true << "PASS" << QByteArray("*") << "z"
-        << "PASS PASS" << QStringList();
-    QTest::newRow("labels of an earlier run: FAIL")
-        << true << true << "FAIL" << QByteArray("*") << ""
-        << "FAIL FAIL" << QStringList{RunRefused};
+    QTest::newRow("download refused after the erase: no start")
+        << true << true << "Esito" << ack << QByteArray("#\r\n? ") << "w S0 S1"
+        << "PASS FAIL" << QStringList{"Flash program error", RunRefused};
+    QTest::newRow("labels of an earlier run: PASS") << true << true << "PASS" << ack << ack << "z"
+                                                    << "PASS PASS" << QStringList();
+    QTest::newRow("labels of an earlier run: FAIL") << true << true << "FAIL" << ack << ack << ""
+                                                    << "FAIL FAIL" << QStringList{RunRefused};
 }
 
 // The HV steps after a connection at 38400 baud, as the check boxes and the
@@ -403,6 +398,7 @@ void TestHvPhaseSim::hvSteps() {
     QFETCH(bool, run);
     QFETCH(QString, before);
     QFETCH(QByteArray, eraseAnswer);
+    QFETCH(QByteArray, recordAnswer);
     QFETCH(QString, sent);
     QFETCH(QString, results);
     QFETCH(QStringList, messages);
@@ -412,19 +408,17 @@ void TestHvPhaseSim::hvSteps() {
     s->column.results[HvStep::FlashEraseHV] = before;
     s->column.results[HvStep::FlashProgramHV] = before;
     s->hv.loader().setFlashEraseAnswer(eraseAnswer);
+    s->hv.loader().setRecordAnswer(recordAnswer);
 
     QVERIFY(s->connection.run());
     const bool started = sent.contains('z');
     if (started)
         QTRY_VERIFY(s->hv.applicationRunning());
 
-    QString expected = "CR@9600 y@9600 2@9600 CR@38400";
-    if (!sent.isEmpty())
-        expected += " " + QString(sent)
-                              .replace("S*", recordsAt(s->listing, 38400))
-                              .replace("w", "w@38400")
-                              .replace("z", "z@38400");
-    QCOMPARE(s->hv.dialogue(), expected);
+    QStringList expected{"CR@9600", "y@9600", "2@9600", "CR@38400"};
+    for (const QString& word : sent.split(' ', Qt::SkipEmptyParts))
+        expected << (word == "S*" ? s->recordsAt(38400) : word + "@38400");
+    QCOMPARE(s->hv.dialogue(), expected.join(' '));
     QCOMPARE(s->column.results[HvStep::FlashEraseHV] + " " +
                  s->column.results[HvStep::FlashProgramHV],
              results);
@@ -441,6 +435,51 @@ void TestHvPhaseSim::hvSteps() {
     QCOMPARE(s->column.blinking, run);
 }
 
+void TestHvPhaseSim::listingReadBeforeTheErase_data() {
+    QTest::addColumn<QByteArray>("listing"); // "": the file is gone
+    QTest::addColumn<QString>("beneath");
+
+    QList<QByteArray> lines = HvPhaseRig::hvListing().split('\n');
+    QTest::newRow("cut at a line end") << lines.mid(0, 3).join('\n') + '\n'
+                                       << "hv.s19: line 3: the last data record, and no end record";
+    lines[2][6] = lines[2][6] == '0' ? '1' : '0';
+    QTest::newRow("a damaged record") << lines.join('\n') << "hv.s19: line 3: its checksum is ";
+    QTest::newRow("the file gone") << QByteArray() << "File not found: ";
+}
+
+// The HV listing is read whole again right before the HV erase: one that
+// cannot be programmed whole (changed since the run tested it) ends the
+// phase as a failed connection does, with the listing's refusal; the HV
+// module hears no erase.
+void TestHvPhaseSim::listingReadBeforeTheErase() {
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, beneath);
+    s.emplace();
+    QFile::remove(mv().ProgramHVFile);
+    if (!listing.isEmpty())
+        s->env.writeProgramFile("hv.s19", listing);
+
+    QVERIFY(!s->connection.run());
+
+    QCOMPARE(s->hv.dialogue(), "CR@9600 y@9600 2@9600 CR@38400");
+    QCOMPARE(s->hv.loader().flashErasures(), 0);
+    QCOMPARE(s->messages(), QStringList{"Program Listing: File not found."});
+    const ScriptedDialogs::Shown& box = s->env.dialogs.shown().last();
+    QCOMPARE(box.style, MsgStyle::Critical);
+    QVERIFY2(box.informative.contains(beneath), qPrintable(box.informative));
+    QVERIFY(!s->port.portOpen());
+    QVERIFY(comPortFree());
+    QVERIFY(s->column.exit);
+    QVERIFY(s->column.hvFault);
+    QCOMPARE(s->column.status, "HV Module Connection Error");
+    QVERIFY(s->column.blinking);
+    QVERIFY(!s->column.animating);
+    QCOMPARE(s->column.results[HvStep::FlashEraseHV], "Esito");
+    QCOMPARE(s->column.results[HvStep::FlashProgramHV], "Esito");
+    QVERIFY(!s->column.touched);
+    QVERIFY(!s->hv.applicationRunning());
+}
+
 // A controller left in its bootloader (its application start was refused)
 // does not answer windows: the boot code's write goes unanswered, and the HV
 // module, woken by it, is still reached.
@@ -450,7 +489,7 @@ void TestHvPhaseSim::refusedCpuStartStillConnects() {
     QVERIFY(s->connection.run());
     QTRY_VERIFY(s->hv.applicationRunning());
     QCOMPARE(s->hv.dialogue(),
-             "CR@9600 y@9600 2@9600 CR@38400 w@38400 " + recordsAt(s->listing, 38400) + " z@38400");
+             "CR@9600 y@9600 2@9600 CR@38400 w@38400 " + s->recordsAt(38400) + " z@38400");
     QVERIFY(s->flashIsListing());
     // The controller's bootloader heard nothing of it.
     QCOMPARE(s->cpu.dialogue(), QString());

@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -196,6 +197,15 @@ QByteArray withLineEnds(QByteArray text, const QString& ends) {
 
 // The text of a listing that is not there at all.
 const QByteArray Missing = "<missing>";
+
+// A listing's lines (CR LF) as `change` leaves them.
+QByteArray changedLines(const QByteArray& listing,
+                        const std::function<void(QList<QByteArray>&)>& change) {
+    QList<QByteArray> lines = listing.split('\n');
+    lines.removeLast(); // after the last line end
+    change(lines);
+    return lines.join('\n') + '\n';
+}
 
 } // namespace
 
@@ -426,9 +436,9 @@ void TestProgramRunSim::noOption() {
 }
 
 // Every listing a run would program from is tested before the port opens:
-// each ticked program listing (CPU and HV) opens and holds a record, and
-// the parameter listing loads whole into the control. Listings with any line
-// ends go through.
+// each ticked program listing (CPU and HV) is read whole, as well-formed
+// S-records from its header to its end record, and the parameter listing
+// loads whole into the control. Listings with any line ends go through.
 void TestProgramRunSim::listingsTestedBeforeThePort_data() {
     QTest::addColumn<QString>("listing"); // "program", "hv", "parameter"
     QTest::addColumn<QByteArray>("text");
@@ -449,8 +459,64 @@ void TestProgramRunSim::listingsTestedBeforeThePort_data() {
         << "program" << header << "prog.s19 holds no record";
     QTest::newRow("program listing of header and end record only")
         << "program" << header + end << "prog.s19 holds no record";
+    // Lines 1 to 5: S0, three S1 records, S9.
+    const auto changed = [&](const std::function<void(QList<QByteArray>&)>& change) {
+        return changedLines(program, change);
+    };
+    QTest::newRow("program listing cut at a line end")
+        << "program" << changed([](auto& l) { l.remove(3, 2); })
+        << "prog.s19: line 3: the last data record, and no end record (S7, S8 or S9) nor count "
+           "record (S5, S6) follows it";
+    QTest::newRow("program listing without its end record")
+        << "program" << changed([](auto& l) { l.removeLast(); }) << "prog.s19: line 4: the last";
+    QTest::newRow("bad checksum") << "program" << changed([](auto& l) {
+        char& digit = l[2][l[2].size() - 2];
+        digit = digit == '0' ? '1' : '0';
+    }) << "prog.s19: line 3: its checksum is ";
+    QTest::newRow("bad hexadecimal digit")
+        << "program" << changed([](auto& l) { l[1][8] = 'G'; })
+        << "prog.s19: line 2: \"G\" (character 9) is no hexadecimal digit.";
+    QTest::newRow("byte count that does not match the line")
+        << "program" << changed([](auto& l) { l[1][3] = '4'; })
+        << "prog.s19: line 2: its byte count 14 needs 44 characters, the record has 42.";
+    QTest::newRow("blank after a record")
+        << "program" << changed([](auto& l) { l[1].insert(l[1].size() - 1, ' '); })
+        << "prog.s19: line 2: \" \" (character 43) is no hexadecimal digit.";
+    QTest::newRow("unknown record type S4") << "program" << changed([](auto& l) { l[3][1] = '4'; })
+                                            << "prog.s19: line 4: unknown record type \"S4\".";
+    QTest::newRow("no S-record") << "program" << changed([](auto& l) { l[3] = "; comment\r"; })
+                                 << "prog.s19: line 4: no S-record";
+    QTest::newRow("header record after the first record")
+        << "program" << changed([](auto& l) { l.insert(2, l[0]); })
+        << "prog.s19: line 3: a header record (S0) after the first record.";
+    QTest::newRow("record after the end record")
+        << "program" << changed([](auto& l) { l.append(l[1]); })
+        << "prog.s19: line 6: a record after the end record of line 5.";
+    QTest::newRow("S5 count record that does not match")
+        << "program" << changed([](auto& l) { l.insert(4, "S5030002FA\r"); })
+        << "prog.s19: line 5: the count record says 2 data records, 3 come before it.";
+    QTest::newRow("good listing with an S5 count record")
+        << "program" << changed([](auto& l) { l.insert(4, "S5030003F9\r"); }) << "-";
+    QTest::newRow("good listing ending with its S5 count record, as srec_cat writes it")
+        << "program" << changed([](auto& l) { l.last() = "S5030003F9\r"; }) << "-";
+    QTest::newRow("S5 count record before the last data record, no end record")
+        << "program" << changed([](auto& l) {
+               l.removeLast();
+               l.insert(3, "S5030002FA\r");
+           })
+        << "prog.s19: line 5: the last data record, and no end record";
+    QTest::newRow("good listing in lower-case hexadecimal") << "program" << changed([](auto& l) {
+        for (QByteArray& line : l)
+            line = 'S' + line.mid(1).toLower();
+    }) << "-";
+    QTest::newRow("good listing of S2 records and S8, blank lines after the end")
+        << "program"
+        << srec::listing("0123456789abcdefghijklmnopqrstuvwxyz", 0x1FFF0, 16) + "\r\n  \r\n"
+        << "-";
     QTest::newRow("HV listing missing") << "hv" << Missing << "File not found: ";
     QTest::newRow("HV listing empty") << "hv" << QByteArray() << "hv.s19 holds no record";
+    QTest::newRow("HV listing cut at a line end")
+        << "hv" << changed([](auto& l) { l.remove(3, 2); }) << "hv.s19: line 3: the last data";
 
     const QByteArray parameters = listingText(PumpParameters);
     for (const char* ends : {"CR LF", "LF", "mixed"})
@@ -788,28 +854,29 @@ void TestProgramRunSim::closingPortUnavailable() {
     QVERIFY(r.form->unloaded());
 }
 
-// While a run waits, the HV boxes enable START again and the close box stays
-// available: neither starts a second run nor closes the window under it.
+// While a run waits, the HV boxes are held as they were at START, and
+// neither START (pressed all the same) nor the close box starts a second run
+// or closes the window under it; the run's end gives the HV boxes back.
 void TestProgramRunSim::secondStartDuringRun() {
     RunRig r;
     mv().DeviceModel = models::SplitterBox;
     platform::saveSetting("Settings", "ProgramHV", "/hv/module.s19");
     r.boot.loader().setFlashEraseAnswer("*", 300);
-    platform::saveSetting("Codes", "HvBootCode", "123456");
     r.open({true, false, true});
-    // No HV module sits behind this line: the phase that follows the CPU
-    // steps cannot reach one.
-    r.env.dialogs.expectMsg(QStringLiteral("HV Module Error\r\nImpossible to enter in Boot mode"));
+    QCheckBox& runHv = r.child<QCheckBox>("CheckRunHV");
     bool tried = false;
     QTimer::singleShot(100, r.form.get(), [&] {
-        r.child<QCheckBox>("CheckRunHV").click();
-        QVERIFY(r.button("StartCommand").isEnabled());
-        r.start();
+        QTest::mouseClick(&runHv, Qt::LeftButton);
+        QVERIFY(!runHv.isChecked());
+        QVERIFY(!r.button("StartCommand").isEnabled());
+        QMetaObject::invokeMethod(r.form.get(), "on_StartCommand_clicked");
         r.form->close();
         tried = true;
     });
     r.start();
     QVERIFY(tried);
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+    QVERIFY(runHv.isEnabled());
     QVERIFY(!r.form->unloaded());
     QCOMPARE(r.boot.loader().flashErasures(), 1);
     QCOMPARE(r.boot.sim().receivedBytes().count('w'), qsizetype(1));
