@@ -188,6 +188,8 @@ private slots:
     void jobEndsWithStoredCustomer();
     void choiceNotKept_data();
     void choiceNotKept();
+    void tickNotKept_data();
+    void tickNotKept();
 };
 
 void TestProgramForm::load_data() {
@@ -1005,6 +1007,79 @@ void TestProgramForm::choiceNotKept() {
     QFile file(platform::settingsFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("chosen.txt"));
+}
+
+void TestProgramForm::tickNotKept_data() {
+    QTest::addColumn<QString>("box");          // clicked once the window is loaded; empty: none
+    QTest::addColumn<QStringList>("settings"); // before; "$A" the parameter listing
+    QTest::addColumn<QStringList>("lost");     // the boxes told, "name state" each, in order
+    const QStringList listings{"Program=/p.s19", "Parameter=$A", "ProgramHV=/hv.s19"};
+    QTest::newRow("FLASH ticked") << "CheckFlash" << listings << QStringList{"CheckFlash 1"};
+    QTest::newRow("EEPROM ticked: its values shown all the same")
+        << "CheckEeprom" << listings << QStringList{"CheckEeprom 1"};
+    QTest::newRow("RUN Application cleared")
+        << "CheckRunAppl" << listings + QStringList{"CRAppl=1"} << QStringList{"CheckRunAppl 0"};
+    QTest::newRow("HV FLASH ticked: RUN Application ticked with it, both told")
+        << "CheckFlashHV" << listings << QStringList{"CheckRunAppl 1", "CheckFlashHV 1"};
+    QTest::newRow("RUN HV Application ticked: RUN Application ticked with it, both told")
+        << "CheckRunHV" << listings << QStringList{"CheckRunAppl 1", "CheckRunHV 1"};
+    QTest::newRow("ticks restored at Load: the file holds them, nothing told")
+        << "" << listings + QStringList{"CEEP=1", "CFEP=1", "CRAppl=1", "CFEPHV=1", "CRApplHV=1"}
+        << QStringList{};
+}
+
+// A box ticked or cleared while the settings file takes no write (a full
+// disk): the operator is told which box and how the window will open next
+// time, with the cause beneath; the box stays as the operator set it for the
+// run, and the file keeps what it held.
+void TestProgramForm::tickNotKept() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, lost);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    storeAll(settings, r.env.writeProgramFile("par.txt", ListingA));
+    const auto settingsText = [] {
+        QFile file(platform::settingsFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray before = settingsText();
+    if (box.isEmpty()) {
+        const FullDisk full;
+        r.load();
+    } else {
+        r.load();
+        before = settingsText();
+    }
+    QStringList told;
+    for (const QString& entry : lost) {
+        const bool ticked = entry.endsWith('1');
+        told << QString("The option chosen cannot be kept: %1 %2\r\nThe programming window opens "
+                        "with it %3 next time")
+                    .arg(r.box(entry.section(' ', 0, 0)).accessibleName(),
+                         ticked ? "ticked" : "cleared", ticked ? "cleared" : "ticked");
+        r.env.dialogs.expectMsg(told.last());
+    }
+    if (!box.isEmpty()) {
+        const FullDisk full;
+        r.box(box).click();
+    }
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    for (const QString& entry : lost)
+        QCOMPARE(r.box(entry.section(' ', 0, 0)).isChecked(), entry.endsWith('1'));
+    QStringList shown;
+    for (const ScriptedDialogs::Shown& s : r.env.dialogs.shown()) {
+        shown << s.text;
+        QCOMPARE(s.style, MsgStyle::Exclamation);
+        QCOMPARE(s.title, Warning);
+        QCOMPARE(s.informative,
+                 "The settings file " + platform::settingsFilePath() + " cannot be written");
+    }
+    QCOMPARE(shown, told);
+    if (box == "CheckEeprom")
+        QCOMPARE(r.text("VREFText").text(), QString("1234"));
+    QCOMPARE(settingsText(), before);
 }
 
 QTEST_MAIN(TestProgramForm)
