@@ -171,10 +171,11 @@ private:
     QList<ParameterRecord> upgradedImage() const;
 
     // The operator on the programming window: reads what it shows, then
-    // leaves it with EXIT, or hides it as an abandoned calibration does.
+    // does m_programFormWork, or START (when m_startRun) and EXIT; a run
+    // whose calibration import is abandoned hides the window itself.
     int operateProgramForm(ProgramFormNEW& form);
-    // OK on the calibration window; on the revision panel Modify, the
-    // password and a new level, then OK.
+    // OK on the calibration window (its close box when m_abandonImport); on
+    // the revision panel Modify, the password and a new level, then OK.
     int operateCalibration(QDialog& dialog);
     QWidget* openMainForm(std::unique_ptr<shell::MainForm>& owner);
 
@@ -190,7 +191,6 @@ private:
     QStringList m_faults;
     // The job's windows as the program owns them.
     JobWindows m_jobWindows;
-    bool m_hideProgramForm = false;
     // START on the programming window before EXIT.
     bool m_startRun = false;
     // When set, the operator's whole work on a programming window, in place
@@ -218,7 +218,6 @@ void TestDeviceJobE2E::init() {
     m_rig.emplace();
     m_modals.clear();
     m_faults.clear();
-    m_hideProgramForm = false;
     m_startRun = false;
     m_programFormWork = nullptr;
     m_abandonImport = false;
@@ -315,10 +314,7 @@ int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
         if (!form.isVisible()) // the run hid it: an abandoned calibration
             return form.result();
     }
-    if (m_hideProgramForm)
-        form.hide();
-    else
-        QTest::mouseClick(form.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
     if (form.isVisible()) {
         m_faults << "the programming window still shown";
         form.hide();
