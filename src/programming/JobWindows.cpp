@@ -2,7 +2,6 @@
 
 #include "BootTypeForm.h"
 #include "Customers.h"
-#include "ProgramFormNEW.h"
 #include "ShowProgramForm.h"
 
 namespace programming {
@@ -16,7 +15,7 @@ void JobWindows::checkBootloader(QWidget& mainForm) {
 }
 
 void JobWindows::showProgramForm(QWidget& mainForm) {
-    programming::showProgramForm(mainForm, m_programForm);
+    programming::showProgramForm(mainForm);
 }
 
 } // namespace programming

@@ -511,7 +511,7 @@ void ProgramFormNEW::on_CmdParFile_clicked() {
         if (CheckEeprom->isChecked() && chosen) {
             StartCommand->setEnabled(true);
             // Its Click twice: hide the old values, then load the new listing.
-            CheckEeprom->setValue(false);
+            opt::passingStates([this] { CheckEeprom->setValue(false); });
             CheckEeprom->setValue(true);
         }
     });

@@ -46,10 +46,11 @@ public:
     explicit ProgramFormNEW(QWidget* parent = nullptr);
     ~ProgramFormNEW() override;
 
-    // The set-up before the window is first shown.
+    // The set-up before the window is shown; once per window.
     void load();
-    // Closes the window for good (EXIT and the close box alike); a window
-    // that was only hidden stays loaded for the next device job.
+    // Closes the window for good (EXIT and the close box alike). A window a
+    // run only hid is never unloaded: its owner deletes it, and nothing is
+    // sent.
     void unload();
     bool unloaded() const { return m_unloaded; }
 

@@ -5,11 +5,43 @@
 #include "RuntimeError.h"
 #include "Settings.h"
 
+#include <QHash>
+#include <QScopedValueRollback>
+
 namespace programming::options {
 
 namespace {
+
 const QString Section = QStringLiteral("Settings");
+
+// True while the box states stored only pass by.
+bool passing = false;
+
+// The box whose state a key keeps, by the name screen readers give it.
+QString boxName(const QString& key) {
+    static const QHash<QString, QString> names{
+        {EepromKey, QStringLiteral("EEPROM")},
+        {FlashKey, QStringLiteral("FLASH Erase and Program")},
+        {FlashHvKey, QStringLiteral("HV FLASH Erase and Program")},
+        {RunApplKey, QStringLiteral("RUN Application after program")},
+        {RunHvKey, QStringLiteral("RUN HV Application after program")}};
+    return names.value(key, key);
 }
+
+QString stateName(bool ticked) {
+    return ticked ? QStringLiteral("ticked") : QStringLiteral("cleared");
+}
+
+// Writes `value` under `key`. A value the settings file does not take
+// (read-only, full disk) while it holds another choice (`held` false) is a
+// choice lost: the operator is told `lost`, the cause beneath.
+void keep(const QString& key, const QString& value, bool held, const QString& lost) {
+    if (!platform::saveSetting(Section, key, value) && !held)
+        platform::MsgBox(lost, platform::MsgStyle::Exclamation, QStringLiteral("Warning"),
+                         platform::settingsNotWritten());
+}
+
+} // namespace
 
 bool storedTick(const QString& key) {
     try {
@@ -20,7 +52,16 @@ bool storedTick(const QString& key) {
 }
 
 void storeTick(const QString& key, bool ticked) {
-    platform::saveSetting(Section, key, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    keep(key, ticked ? QStringLiteral("1") : QStringLiteral("0"),
+         passing || storedTick(key) == ticked,
+         QStringLiteral("The option chosen cannot be kept: %1 %2\r\nThe programming window opens "
+                        "with it %3 next time")
+             .arg(boxName(key), stateName(ticked), stateName(!ticked)));
+}
+
+void passingStates(const std::function<void()>& step) {
+    const QScopedValueRollback<bool> passingBy(passing, true);
+    step();
 }
 
 QString storedPath(const QString& key) {
@@ -28,15 +69,11 @@ QString storedPath(const QString& key) {
 }
 
 QString keepPath(const QString& key, const QString& path) {
-    const bool stored = platform::saveSetting(Section, key, path);
-    const QString inUse = storedPath(key);
-    if (!stored && inUse != path.trimmed())
-        platform::MsgBox(QStringLiteral("The listing chosen cannot be kept: %1\r\nThe listing in "
-                                        "use stays %2")
-                             .arg(path.trimmed(), inUse.isEmpty() ? QStringLiteral("none") : inUse),
-                         platform::MsgStyle::Exclamation, QStringLiteral("Warning"),
-                         platform::settingsNotWritten());
-    return inUse;
+    const QString earlier = storedPath(key);
+    keep(key, path, earlier == path.trimmed(),
+         QStringLiteral("The listing chosen cannot be kept: %1\r\nThe listing in use stays %2")
+             .arg(path.trimmed(), earlier.isEmpty() ? QStringLiteral("none") : earlier));
+    return storedPath(key);
 }
 
 } // namespace programming::options

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The settings the programming window keeps its choices in (section
 // "Settings"): the listing paths and the states of its option boxes.
@@ -19,7 +20,15 @@ inline const QString RunHvKey = QStringLiteral("CRApplHV");
 // only "0" and "1"; anything else (missing, not a number, another number)
 // reads as cleared.
 bool storedTick(const QString& key);
+// Stores a box state. When the settings cannot take it (a file left
+// read-only, a full disk) and held the other state, the operator is told
+// which box and how the window opens next time, the cause beneath; the box
+// stays as set, for the run.
 void storeTick(const QString& key, bool ticked);
+// Runs `step`, whose box states only pass by on the way to another (a box
+// cleared so that ticking it again runs its Click anew): a state it stores
+// that the settings cannot keep is not told, as no one chose it.
+void passingStates(const std::function<void()>& step);
 
 // A stored listing path, without surrounding blanks (empty when missing).
 QString storedPath(const QString& key);

@@ -218,8 +218,8 @@ bool ProgramFormNEW::CalibrationImportOffer() {
         return true;
     ParTxtPath parTxt(*ParTxt, mv().ParameterFile);
     if (calibration::showCalibration(parTxt, this) != calibration::CalibrationOutcome::Saved) {
-        // Abandoned: the window stays loaded, hidden, for the next device job;
-        // the controller was not touched and hears nothing.
+        // Abandoned: hiding the window ends the device job, which discards
+        // it; the controller was not touched and hears nothing.
         mv().CalibAborted = 0;
         hide();
         return false;

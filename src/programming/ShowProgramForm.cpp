@@ -4,26 +4,29 @@
 #include "ProgramFormNEW.h"
 #include "RuntimeError.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+
 namespace programming {
 
-void showProgramForm(QWidget& mainForm, QPointer<ProgramFormNEW>& kept) {
-    if (!kept) {
-        try {
-            kept = new ProgramFormNEW(&mainForm);
-        } catch (const platform::RuntimeError& e) {
-            platform::MsgBox(QStringLiteral("The programming window needs the parameter file "
-                                            "control Tessaro.FileParCtrl, which cannot be "
-                                            "created:\r\n%1\r\nRun tessaro-register (see README) "
-                                            "and start Device Program again.")
-                                 .arg(e.message()),
-                             platform::MsgStyle::Critical);
-            return;
-        }
-        kept->load();
+void showProgramForm(QWidget& mainForm) {
+    QPointer<ProgramFormNEW> form;
+    try {
+        form = new ProgramFormNEW(&mainForm);
+    } catch (const platform::RuntimeError& e) {
+        platform::MsgBox(QStringLiteral("The programming window needs the parameter file "
+                                        "control Tessaro.FileParCtrl, which cannot be "
+                                        "created:\r\n%1\r\nRun tessaro-register (see README) "
+                                        "and start Device Program again.")
+                             .arg(e.message()),
+                         platform::MsgStyle::Critical);
+        return;
     }
-    platform::dialogs().execModal(*kept);
-    if (kept && kept->unloaded())
-        delete kept.data();
+    // Deleted, not unloaded: a window still loaded was hidden by a run and
+    // must not send the closing's leave command.
+    const auto discard = qScopeGuard([&form] { delete form.data(); });
+    form->load();
+    platform::dialogs().execModal(*form);
 }
 
 } // namespace programming

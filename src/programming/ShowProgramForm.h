@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QPointer>
-
 class QWidget;
 
 namespace programming {
 
-class ProgramFormNEW;
-
-// The device job's programming window, shown modally over mainForm. `kept`
-// holds the window between jobs: a window a run only hid is shown again as
-// it was, without a new Load; otherwise a new window is loaded first. A
-// window closed for good is gone when this returns. When the window cannot
-// be made (its parameter file control cannot be created) the operator is
-// told what to run and nothing opens.
-void showProgramForm(QWidget& mainForm, QPointer<ProgramFormNEW>& kept);
+// The device job's programming window, shown modally over mainForm: a new
+// window for every job, set up by its Load for this job's controller before
+// it shows, and gone when this returns, however the job left it (EXIT, the
+// close box, or hidden by a run whose calibration import was abandoned). A
+// window a run only hid goes without a word on the line: its controller was
+// not erased, and the next job checks it again. When the window cannot be
+// made (its parameter file control cannot be created) the operator is told
+// what to run and nothing opens.
+void showProgramForm(QWidget& mainForm);
 
 } // namespace programming

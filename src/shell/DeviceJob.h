@@ -17,8 +17,8 @@ public:
     // BootTypeForm: loads it (its Load runs the whole bootloader check and
     // sets BootType), then unloads it.
     virtual void checkBootloader(QWidget& mainForm) = 0;
-    // ProgramFormNEW, modal: the window a run left hidden (kept by QPointer)
-    // when it still exists, else a new one after its Load.
+    // ProgramFormNEW, modal: a new window after its Load, set up for this
+    // job, and gone at the job's end, also when a run only hid it.
     virtual void showProgramForm(QWidget& mainForm) = 0;
 };
 

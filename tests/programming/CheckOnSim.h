@@ -35,9 +35,11 @@ struct CheckOnSim {
     QLabel& label(const char* name) const { return *form->findChild<QLabel*>(name); }
 
     // Bytes that reached the line at a speed other than the controller's.
-    QByteArray unheard() {
+    QByteArray unheard() { return unheardBy(boot.sim()); }
+
+    static QByteArray unheardBy(const ControllerSim& sim) {
         QByteArray bytes;
-        for (const ControllerSim::Received& r : boot.sim().transcript())
+        for (const ControllerSim::Received& r : sim.transcript())
             if (!r.atSpeed)
                 bytes.append(static_cast<char>(r.byte));
         return bytes;

@@ -28,9 +28,11 @@
 #include "Settings.h"
 #include "ShortPauseClock.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -152,7 +154,8 @@ private slots:
 
     void deviceProgramToBootloader_data();
     void deviceProgramToBootloader();
-    void hiddenWindowShownAgain();
+    void abandonedImportThenNextController_data();
+    void abandonedImportThenNextController();
     void wholeRunFromDeviceProgram();
     void wholeUpgrade();
     void listingsAndValues_data();
@@ -169,10 +172,11 @@ private:
     QList<ParameterRecord> upgradedImage() const;
 
     // The operator on the programming window: reads what it shows, then
-    // leaves it with EXIT, or hides it as an abandoned calibration does.
+    // does m_programFormWork, or START (when m_startRun) and EXIT; a run
+    // whose calibration import is abandoned hides the window itself.
     int operateProgramForm(ProgramFormNEW& form);
-    // OK on the calibration window; on the revision panel Modify, the
-    // password and a new level, then OK.
+    // OK on the calibration window (its close box when m_abandonImport); on
+    // the revision panel Modify, the password and a new level, then OK.
     int operateCalibration(QDialog& dialog);
     QWidget* openMainForm(std::unique_ptr<shell::MainForm>& owner);
 
@@ -188,9 +192,13 @@ private:
     QStringList m_faults;
     // The job's windows as the program owns them.
     JobWindows m_jobWindows;
-    bool m_hideProgramForm = false;
     // START on the programming window before EXIT.
     bool m_startRun = false;
+    // When set, the operator's whole work on a programming window, in place
+    // of START and EXIT.
+    std::function<void(ProgramFormNEW&)> m_programFormWork;
+    // The calibration window closed with its close box: the import abandoned.
+    bool m_abandonImport = false;
     QStringList m_calibrationSeen;
     QList<ProgramFormNEW*> m_programForms;
     QStringList m_programFormSeen;
@@ -211,8 +219,9 @@ void TestDeviceJobE2E::init() {
     m_rig.emplace();
     m_modals.clear();
     m_faults.clear();
-    m_hideProgramForm = false;
     m_startRun = false;
+    m_programFormWork = nullptr;
+    m_abandonImport = false;
     m_calibrationSeen.clear();
     m_programForms.clear();
     m_programFormSeen.clear();
@@ -293,6 +302,10 @@ int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
     m_programForms << &form;
     m_programFormSeen << form.findChild<QLabel*>("ComPort")->text() + " | " +
                              form.findChild<QLineEdit*>("ProgTxt")->text();
+    if (m_programFormWork) {
+        m_programFormWork(form);
+        return form.result();
+    }
     if (m_startRun) {
         QTest::mouseClick(form.findChild<QPushButton*>("StartCommand"), Qt::LeftButton);
         const auto* parTxt = form.findChild<QLineEdit*>("ParTxt");
@@ -302,10 +315,7 @@ int TestDeviceJobE2E::operateProgramForm(ProgramFormNEW& form) {
         if (!form.isVisible()) // the run hid it: an abandoned calibration
             return form.result();
     }
-    if (m_hideProgramForm)
-        form.hide();
-    else
-        QTest::mouseClick(form.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton*>("ExitCommand"), Qt::LeftButton);
     if (form.isVisible()) {
         m_faults << "the programming window still shown";
         form.hide();
@@ -317,6 +327,10 @@ int TestDeviceJobE2E::operateCalibration(QDialog& dialog) {
     const auto click = [&dialog](const char* name) {
         QTest::mouseClick(dialog.findChild<QAbstractButton*>(name), Qt::LeftButton);
     };
+    if (dialog.objectName() == "Calibration" && m_abandonImport) {
+        dialog.reject();
+        return dialog.result();
+    }
     if (dialog.objectName() == "Calibration") {
         m_calibrationSeen << dialog.findChild<QLabel*>("Label1")->text();
         click("cmdOK");
@@ -446,30 +460,110 @@ void TestDeviceJobE2E::deviceProgramToBootloader() {
     QVERIFY(comPortFree());
 }
 
-// A run that hid the programming window (an abandoned calibration) leaves it
-// to the next job, which shows the same window as it was, without a new Load.
-void TestDeviceJobE2E::hiddenWindowShownAgain() {
-    m_customerOption = "Option3";
+void TestDeviceJobE2E::abandonedImportThenNextController_data() {
+    QTest::addColumn<bool>("start"); // START on controller B before EXIT
+    QTest::newRow("START: B erased and programmed") << true;
+    QTest::newRow("EXIT at once: B leaves its bootloader") << false;
+}
+
+// Job 1 programs the FLASH of controller A; then the operator ticks EEPROM,
+// takes the calibration import and closes the calibration window: the
+// programming window goes, and A hears nothing more. Job 2, on controller B
+// (a bootloader without the speed menu, so at 9600 baud), shows the
+// programming window set up for B: no result of A's job, START erases and
+// programs what is ticked, and EXIT on a controller the job never touched
+// tells B to leave its bootloader.
+void TestDeviceJobE2E::abandonedImportThenNextController() {
+    QFETCH(bool, start);
+    CheckOnSim& r = *m_rig;
+    const QByteArray program = prepareUpgrade();
+    platform::saveSetting("Settings", "CEEP", "0");
+    platform::saveSetting("Settings", "CRAppl", "0");
+    m_abandonImport = true;
+    QStringList resultsAtShow;
+    m_programFormWork = [this, start, &resultsAtShow](ProgramFormNEW& form) {
+        const auto click = [&form](const char* name) {
+            QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton);
+        };
+        if (m_programForms.size() == 1) {
+            click("StartCommand");
+            form.findChild<QCheckBox*>("CheckEeprom")->click();
+            click("StartCommand");
+            if (form.isVisible())
+                m_faults << "the programming window stayed after the abandoned import";
+            return;
+        }
+        for (const QLabel* label : form.findChildren<QLabel*>(QRegularExpression("^Esito")))
+            resultsAtShow << label->objectName() + "=" + label->text() +
+                                 (label->isHidden() ? "" : " shown");
+        if (start)
+            click("StartCommand");
+        click("ExitCommand");
+        if (form.isVisible()) {
+            m_faults << "the programming window still shown";
+            form.hide();
+        }
+    };
+    r.env.dialogs.expectMsg(Question, MsgResult::Yes);
+    r.env.dialogs.expectMsg(BackupOk);
+    r.env.dialogs.expectMsg("Import the read Calibration?", MsgResult::Yes);
+
     std::unique_ptr<shell::MainForm> main;
     QWidget* deviceProgram = openMainForm(main);
-    m_rig->env.dialogs.expectMsg(Question, MsgResult::No);
-    m_hideProgramForm = true;
-    QTest::mouseClick(deviceProgram, Qt::LeftButton);
-    QVERIFY(main->findChild<ProgramFormNEW*>());
-
-    platform::saveSetting("Settings", "Program", "/listings/second.s19");
-    m_rig->env.dialogs.expectMsg(Question, MsgResult::No);
-    m_hideProgramForm = false;
     QTest::mouseClick(deviceProgram, Qt::LeftButton);
 
     QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
-    QCOMPARE(m_modals, (QStringList{"Customers", "ProgramFormNEW", "Customers", "ProgramFormNEW"}));
+    QVERIFY(r.env.dialogs.scriptDone());
+    QCOMPARE(m_modals, (QStringList{"Customers", "Applications", "ProgramFormNEW", "Calibration"}));
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(program));
+    QCOMPARE(r.boot.loader().eeprom(), srec::Memory());
+    const QString dialogueOfA = r.boot.dialogue();
+    QVERIFY2(!dialogueOfA.contains("x@") && !dialogueOfA.contains("z@"), qPrintable(dialogueOfA));
+
+    BootloaderSim b;
+    b.setRunning(BootloaderSim::Running::Both);
+    b.setMenu(BootloaderSim::menuAnswer("NEW Bootloader V1.07", false, true));
+    b.sim().setWindow(503, "0");
+    b.sim().setWindow(999, "000000");
+    platform::saveSetting("Ports", "COM1", b.sim().devicePath());
+    m_customerOption = "Option3";
+    r.env.dialogs.expectMsg(Question, MsgResult::No);
+    QTest::mouseClick(deviceProgram, Qt::LeftButton);
+
+    QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join("; ")));
+    QVERIFY(r.env.dialogs.scriptDone());
     QCOMPARE(m_programForms.size(), 2);
-    QCOMPARE(m_programForms[0], m_programForms[1]);
-    QCOMPARE(m_programFormSeen[1], m_programFormSeen[0]);
-    QVERIFY(m_programFormSeen[1].endsWith("/listings/first.s19"));
+    QVERIFY2(m_programFormSeen[1].startsWith("Com1  (" + lines::Slow + ") - 485 Address (00) | "),
+             qPrintable(m_programFormSeen[1]));
+    QStringList notRun;
+    for (const char* name :
+         {"EsitoEEpromErase", "EsitoEEpromProgram", "EsitoEEpromProgramMonitor", "EsitoFlashErase",
+          "EsitoFlashEraseHV", "EsitoFlashProgram", "EsitoFlashProgramHV"})
+        notRun << QString(name) + "=Esito";
+    resultsAtShow.sort();
+    QCOMPARE(resultsAtShow, notRun);
+
+    // A heard nothing of job 2; B heard everything at its own speed.
+    QCOMPARE(r.boot.dialogue(), dialogueOfA);
+    QCOMPARE(CheckOnSim::unheardBy(b.sim()), QByteArray());
+    const QString dialogue = b.dialogue();
+    if (start) {
+        QList<ParameterRecord> listed = Parameters;
+        for (int w = 0; w < IdentificationWords; ++w)
+            listed.append({2, WordTag, 8224});
+        QCOMPARE(b.loader().flash(), srec::memoryOf(program));
+        QCOMPARE(b.loader().eeprom(), eepromAt(eepromBytes(listed)));
+        QCOMPARE(dialogue.count("w@9600"), 1);
+        QCOMPARE(dialogue.count("x@9600"), 1);
+        QVERIFY2(!dialogue.contains("z@"), qPrintable(dialogue)); // touched: EXIT sends nothing
+    } else {
+        QVERIFY2(dialogue.endsWith(" z@9600"), qPrintable(dialogue));
+        QCOMPARE(dialogue.count("z@"), 1);
+        QVERIFY2(!dialogue.contains("w@") && !dialogue.contains("x@"), qPrintable(dialogue));
+        QCOMPARE(b.running(), BootloaderSim::Running::Application);
+    }
     QVERIFY(!main->findChild<ProgramFormNEW*>());
-    QCOMPARE(mv().CurrentCustomer, QStringLiteral("3030"));
+    QVERIFY(comPortFree());
 }
 
 // "Device Program" without the calibration read, through the bootloader
@@ -696,7 +790,7 @@ void TestDeviceJobE2E::listingsAndValues() {
 // still read it): its message, the other words written, nothing saved, the
 // update abandoned and the controller untouched. The operator mends the
 // listing, switches the controller off and on, and the next device job of
-// the same program run saves and programs normally, on the same window.
+// the same program run saves and programs normally, on a window of its own.
 void TestDeviceJobE2E::secondJobAfterFailedWriteBack() {
     CheckOnSim& r = *m_rig;
     const QByteArray program = prepareUpgrade();
@@ -729,7 +823,7 @@ void TestDeviceJobE2E::secondJobAfterFailedWriteBack() {
     QVERIFY(!QFile::exists(r.env.programFolder() + "/update.txt"));
     QVERIFY(!r.boot.dialogue().contains("w@"));
     QCOMPARE(r.boot.loader().eeprom(), srec::Memory());
-    QVERIFY(main->findChild<ProgramFormNEW*>());
+    QVERIFY(!main->findChild<ProgramFormNEW*>());
 
     // The listing mended; the controller, left in its bootloader, comes up
     // at its own speed again.
@@ -745,7 +839,6 @@ void TestDeviceJobE2E::secondJobAfterFailedWriteBack() {
     QVERIFY(r.env.dialogs.scriptDone());
     QCOMPARE(m_modals, oneJob + oneJob);
     QCOMPARE(m_programForms.size(), 2);
-    QCOMPARE(m_programForms[0], m_programForms[1]);
     QCOMPARE(m_abortedAfterOk, (QList<int>{1, 0}));
     QCOMPARE(m_notFoundAfterOk, (QList<int>{1, 0}));
     const QString saved = r.env.programFolder() + "/update.txt";

@@ -76,6 +76,33 @@ QString colourName(const QColor& c) {
     return c.name();
 }
 
+// What a window shows and offers: every named control (caption or text,
+// tick, hidden, disabled, colour), its width, its timers and whether it
+// counts the controller as touched.
+QStringList faceOf(ProgramFormNEW& form) {
+    QStringList face{QString("width %1").arg(platform::twipsGeometry(form).width()),
+                     QString("touched %1").arg(form.property("ControllerTouched").toInt())};
+    const QWidget* control = form.findChild<QWidget*>("FileParCtrl1");
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || control->isAncestorOf(w))
+            continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            text = label->text();
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+            text = edit->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            text = button->text() + (button->isChecked() ? " ticked" : "");
+        face << QString("%1 '%2'%3%4 %5")
+                    .arg(w->objectName(), text, w->isHidden() ? " hidden" : "",
+                         w->isEnabled() ? "" : " disabled",
+                         colourName(w->palette().color(w->backgroundRole())));
+    }
+    for (const QTimer* t : form.findChildren<QTimer*>())
+        face << t->objectName() + (t->isActive() ? " running" : " still");
+    return face;
+}
+
 // While it lives no byte more reaches any file this process writes, as on a
 // full disk; root is held too, unlike by a file made read-only.
 class FullDisk {
@@ -149,7 +176,9 @@ private slots:
     void timerTicks_data();
     void timerTicks();
     void timersAtLoad();
-    void keptBetweenJobs();
+    void loadedForEachJob();
+    void nextJobSetUpAfresh_data();
+    void nextJobSetUpAfresh();
     void controlMissing();
     void layoutAndNames_data();
     void layoutAndNames();
@@ -159,6 +188,8 @@ private slots:
     void jobEndsWithStoredCustomer();
     void choiceNotKept_data();
     void choiceNotKept();
+    void tickNotKept_data();
+    void tickNotKept();
 };
 
 void TestProgramForm::load_data() {
@@ -667,9 +698,10 @@ void TestProgramForm::timersAtLoad() {
     QVERIFY(r.shown("PBarOperation"));
 }
 
-// The device job's use: Load before the first showing (its prompts before the
-// window shows), the same window again after a run hid it, gone after EXIT.
-void TestProgramForm::keptBetweenJobs() {
+// The device job's use: Load before each showing (its prompts before the
+// window shows), a new window for the next job also after a run hid the last
+// one, gone after EXIT.
+void TestProgramForm::loadedForEachJob() {
     FormRig r;
     const QString listing = r.env.writeProgramFile("par.txt", ListingA);
     store("CEEP", "1");
@@ -678,13 +710,10 @@ void TestProgramForm::keptBetweenJobs() {
     r.env.dialogs.expectMsg("Select Parameter Listing");
     r.env.dialogs.expectOpenFile(listing);
     QWidget main;
-    QPointer<ProgramFormNEW> kept;
-    QList<ProgramFormNEW*> shownForms;
     QStringList atShow;
     std::function<void(ProgramFormNEW&)> act;
     r.env.dialogs.onModal([&](QDialog& d) {
         auto& form = dynamic_cast<ProgramFormNEW&>(d);
-        shownForms << &form;
         atShow << QString("%1 prompts, %2").arg(r.env.dialogs.shown().size() +
                                                  r.env.dialogs.openAsked().size())
                       .arg(form.findChild<QLineEdit*>("ProgTxt")->text());
@@ -693,29 +722,97 @@ void TestProgramForm::keptBetweenJobs() {
     });
 
     act = [](ProgramFormNEW& form) { form.hide(); }; // as an abandoned calibration leaves it
-    showProgramForm(main, kept);
-    QVERIFY(kept);
+    showProgramForm(main);
+    QVERIFY(!main.findChild<ProgramFormNEW*>());
     store("Program", "/second.s19");
     mv().CurrentCustomer = "1349";
     act = [](ProgramFormNEW& form) { form.findChild<QPushButton*>("ExitCommand")->click(); };
-    showProgramForm(main, kept);
+    showProgramForm(main);
 
-    QCOMPARE(shownForms.size(), 2);
-    QCOMPARE(shownForms[0], shownForms[1]);
-    QCOMPARE(atShow, (QStringList{"2 prompts, /first.s19", "2 prompts, /first.s19"}));
-    QVERIFY(!kept);
+    QCOMPARE(atShow, (QStringList{"2 prompts, /first.s19", "2 prompts, /second.s19"}));
     QVERIFY(!main.findChild<ProgramFormNEW*>());
     QCOMPARE(mv().CurrentCustomer, QString("3030"));
     QVERIFY(r.env.dialogs.scriptDone());
 }
 
+void TestProgramForm::nextJobSetUpAfresh_data() {
+    QTest::addColumn<QString>("firstModel");
+    QTest::addColumn<bool>("firstByBoot");
+    QTest::addColumn<QString>("nextModel");
+    QTest::addColumn<bool>("nextByBoot");
+    QTest::newRow("splitter box through monitor mode, then CPU only through the bootloader")
+        << models::SplitterBox << false << "Pump 700" << true;
+    QTest::newRow("CPU only through the bootloader, then splitter box through monitor mode")
+        << "Pump 700" << true << models::SplitterBox << false;
+}
+
+// A job whose calibration import was abandoned hides its programming window;
+// the next job, on another controller at another port, speed and address,
+// shows a window as a first showing sets it up for that job: every control
+// as its Load leaves it, the timers still, the controller untouched.
+void TestProgramForm::nextJobSetUpAfresh() {
+    QFETCH(QString, firstModel);
+    QFETCH(bool, firstByBoot);
+    QFETCH(QString, nextModel);
+    QFETCH(bool, nextByBoot);
+    FormRig r;
+    store("Customer", "3030");
+    store("Parameter", r.env.writeProgramFile("par.txt", ListingA + "4,crc_fp,6699\r\n"));
+    store("CEEP", "1");
+    store("ProgramHV", "/hv/cpu.s19");
+    r.env.dialogs.expectMsg("Import the read Calibration?", platform::MsgResult::Yes);
+    r.env.dialogs.acceptAllMessages(); // what the calibration window tells on its way
+    QList<QStringList> faces;
+    r.env.dialogs.onModal([&](QDialog& d) {
+        if (d.objectName() != "ProgramFormNEW") {
+            d.reject(); // the calibration window closed by the operator
+            return d.result();
+        }
+        faces << faceOf(dynamic_cast<ProgramFormNEW&>(d));
+        if (faces.size() == 1)
+            d.findChild<QPushButton*>("StartCommand")->click();
+        return d.result();
+    });
+    QWidget main;
+    JobSteps steps;
+    steps.customers = [](QWidget&) {
+        mv().BackupState = 1;
+        mv().RevisionData.RevCrcParStructure = "1A2B";
+        mv().CalibNames[0] = "VE";
+        mv().CalibValues[0] = "9";
+        mv().CalibLast = 0;
+    };
+    steps.program = [](QWidget& m) { showProgramForm(m); };
+    const auto job = [&](const QString& model, bool byBoot, const QString& port,
+                         const QString& line, std::int16_t address) {
+        store("Port", port);
+        steps.check = [=](QWidget&) {
+            mv().DeviceModel = model;
+            mv().EepromByBoot = byBoot;
+            mv().BootSettings = line;
+            mv().DeviceAddress = address;
+            mv().BootType = NewBoot;
+        };
+        shell::DeviceJob(main, steps).run();
+    };
+
+    job(firstModel, firstByBoot, "1", lines::Fast, 0);
+    QVERIFY(r.env.dialogs.scriptDone());
+    job(nextModel, nextByBoot, "2", lines::Slow, 5);
+
+    QCOMPARE(faces.size(), 2);
+    const QString shown = faces[1].join('\n');
+    QVERIFY2(shown.contains("ComPort 'Com2  (" + lines::Slow + ") - 485 Address (05)'"),
+             qPrintable(shown));
+    QCOMPARE(faces[1], faceOf(r.load()));
+    QVERIFY(!main.findChild<ProgramFormNEW*>());
+}
+
 void TestProgramForm::controlMissing() {
     TestEnvironment env; // an empty control registry
     QWidget main;
-    QPointer<ProgramFormNEW> kept;
     env.dialogs.acceptAllMessages();
-    showProgramForm(main, kept);
-    QVERIFY(!kept);
+    showProgramForm(main);
     QCOMPARE(env.dialogs.shown().size(), 1);
     const ScriptedDialogs::Shown& told = env.dialogs.shown().first();
     QCOMPARE(told.style, MsgStyle::Critical);
@@ -791,11 +888,10 @@ void TestProgramForm::escapeKeepsOpen() {
 
 void TestProgramForm::jobEndsWithStoredCustomer_data() {
     QTest::addColumn<QString>("leave"); // how the operator leaves the programming window
-    QTest::addColumn<bool>("kept");     // the window stays for the next job
-    QTest::newRow("EXIT") << "exit" << false;
-    QTest::newRow("close box") << "close" << false;
-    QTest::newRow("Escape, then the close box") << "escape" << false;
-    QTest::newRow("calibration import abandoned: window hidden") << "import" << true;
+    QTest::newRow("EXIT") << "exit";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape, then the close box") << "escape";
+    QTest::newRow("calibration import abandoned: window hidden") << "import";
 }
 
 // A device job for no customer option in the KALDEN edition: however the
@@ -803,7 +899,6 @@ void TestProgramForm::jobEndsWithStoredCustomer_data() {
 // the next customer dialog offers KALDEN alone.
 void TestProgramForm::jobEndsWithStoredCustomer() {
     QFETCH(QString, leave);
-    QFETCH(bool, kept);
     FormRig r;
     store("Customer", "1349");
     mv().DeviceModel = "Pump 700";
@@ -836,7 +931,6 @@ void TestProgramForm::jobEndsWithStoredCustomer() {
         return d.result();
     });
     QWidget main;
-    QPointer<ProgramFormNEW> form;
     JobSteps steps;
     steps.customers = [](QWidget&) {
         mv().CurrentCustomer = ""; // no option chosen, Yes to the calibration read
@@ -847,16 +941,14 @@ void TestProgramForm::jobEndsWithStoredCustomer() {
         mv().CalibLast = 0;
     };
     steps.check = [](QWidget&) { mv().BootType = NewBoot; };
-    steps.program = [&form](QWidget& m) { showProgramForm(m, form); };
+    steps.program = [](QWidget& m) { showProgramForm(m); };
 
     shell::DeviceJob(main, steps).run();
 
     QVERIFY(r.env.dialogs.scriptDone());
-    QCOMPARE(modals, kept ? QStringList({"ProgramFormNEW", "Calibration"})
-                          : QStringList({"ProgramFormNEW"}));
-    QCOMPARE(bool(form), kept);
-    if (form)
-        QVERIFY(form->isHidden());
+    QCOMPARE(modals, leave == "import" ? QStringList({"ProgramFormNEW", "Calibration"})
+                                       : QStringList({"ProgramFormNEW"}));
+    QVERIFY(!main.findChild<ProgramFormNEW*>());
     QCOMPARE(mv().CurrentCustomer, QString("1349"));
 }
 
@@ -915,6 +1007,79 @@ void TestProgramForm::choiceNotKept() {
     QFile file(platform::settingsFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("chosen.txt"));
+}
+
+void TestProgramForm::tickNotKept_data() {
+    QTest::addColumn<QString>("box");          // clicked once the window is loaded; empty: none
+    QTest::addColumn<QStringList>("settings"); // before; "$A" the parameter listing
+    QTest::addColumn<QStringList>("lost");     // the boxes told, "name state" each, in order
+    const QStringList listings{"Program=/p.s19", "Parameter=$A", "ProgramHV=/hv.s19"};
+    QTest::newRow("FLASH ticked") << "CheckFlash" << listings << QStringList{"CheckFlash 1"};
+    QTest::newRow("EEPROM ticked: its values shown all the same")
+        << "CheckEeprom" << listings << QStringList{"CheckEeprom 1"};
+    QTest::newRow("RUN Application cleared")
+        << "CheckRunAppl" << listings + QStringList{"CRAppl=1"} << QStringList{"CheckRunAppl 0"};
+    QTest::newRow("HV FLASH ticked: RUN Application ticked with it, both told")
+        << "CheckFlashHV" << listings << QStringList{"CheckRunAppl 1", "CheckFlashHV 1"};
+    QTest::newRow("RUN HV Application ticked: RUN Application ticked with it, both told")
+        << "CheckRunHV" << listings << QStringList{"CheckRunAppl 1", "CheckRunHV 1"};
+    QTest::newRow("ticks restored at Load: the file holds them, nothing told")
+        << "" << listings + QStringList{"CEEP=1", "CFEP=1", "CRAppl=1", "CFEPHV=1", "CRApplHV=1"}
+        << QStringList{};
+}
+
+// A box ticked or cleared while the settings file takes no write (a full
+// disk): the operator is told which box and how the window will open next
+// time, with the cause beneath; the box stays as the operator set it for the
+// run, and the file keeps what it held.
+void TestProgramForm::tickNotKept() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, lost);
+    FormRig r;
+    mv().DeviceModel = models::SplitterBox;
+    storeAll(settings, r.env.writeProgramFile("par.txt", ListingA));
+    const auto settingsText = [] {
+        QFile file(platform::settingsFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray before = settingsText();
+    if (box.isEmpty()) {
+        const FullDisk full;
+        r.load();
+    } else {
+        r.load();
+        before = settingsText();
+    }
+    QStringList told;
+    for (const QString& entry : lost) {
+        const bool ticked = entry.endsWith('1');
+        told << QString("The option chosen cannot be kept: %1 %2\r\nThe programming window opens "
+                        "with it %3 next time")
+                    .arg(r.box(entry.section(' ', 0, 0)).accessibleName(),
+                         ticked ? "ticked" : "cleared", ticked ? "cleared" : "ticked");
+        r.env.dialogs.expectMsg(told.last());
+    }
+    if (!box.isEmpty()) {
+        const FullDisk full;
+        r.box(box).click();
+    }
+
+    QVERIFY(r.env.dialogs.scriptDone());
+    for (const QString& entry : lost)
+        QCOMPARE(r.box(entry.section(' ', 0, 0)).isChecked(), entry.endsWith('1'));
+    QStringList shown;
+    for (const ScriptedDialogs::Shown& s : r.env.dialogs.shown()) {
+        shown << s.text;
+        QCOMPARE(s.style, MsgStyle::Exclamation);
+        QCOMPARE(s.title, Warning);
+        QCOMPARE(s.informative,
+                 "The settings file " + platform::settingsFilePath() + " cannot be written");
+    }
+    QCOMPARE(shown, told);
+    if (box == "CheckEeprom")
+        QCOMPARE(r.text("VREFText").text(), QString("1234"));
+    QCOMPARE(settingsText(), before);
 }
 
 QTEST_MAIN(TestProgramForm)
