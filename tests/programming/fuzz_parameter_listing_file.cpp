@@ -9,6 +9,9 @@
 #include "ParameterListingFile.h"
 #include "RuntimeError.h"
 
+#include <algorithm>
+#include <tuple>
+
 using namespace programming;
 
 namespace {
@@ -31,12 +34,9 @@ QByteArray withoutTail(const QByteArray& text) {
 }
 
 bool sameRecords(const QList<tessaro::t_param>& a, const QList<tessaro::t_param>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].Size != b[i].Size || a[i].Name != b[i].Name || a[i].Value != b[i].Value)
-            return false;
-    return true;
+    return std::ranges::equal(a, b, [](const tessaro::t_param& x, const tessaro::t_param& y) {
+        return std::tie(x.Size, x.Name, x.Value) == std::tie(y.Size, y.Name, y.Value);
+    });
 }
 
 } // namespace
