@@ -22,13 +22,16 @@ bool isTail(char c) {
     return c == ' ' || c == '\r' || c == '\n';
 }
 
-// The input without the blanks and line ends at its end, its address line kept.
+// The input without the blanks and line ends at its end, its address line
+// and that line's end kept.
 QByteArray withoutTail(const QByteArray& text) {
     qsizetype firstEnd = 0;
     while (firstEnd < text.size() && text[firstEnd] != '\r' && text[firstEnd] != '\n')
         ++firstEnd;
+    // An empty address line still makes a line.
+    const qsizetype kept = std::min(firstEnd + 1, text.size());
     qsizetype size = text.size();
-    while (size > firstEnd && isTail(text[size - 1]))
+    while (size > kept && isTail(text[size - 1]))
         --size;
     return text.left(size);
 }
