@@ -193,6 +193,7 @@ void BootOperations::EepromProgram() {
 }
 
 void BootOperations::writeParameter(const QString& name, const QString& text) {
+    const QVariant listed = m_image.parameter(name);
     try {
         m_image.setParameter(name, text);
     } catch (const RuntimeError& e) {
@@ -200,12 +201,14 @@ void BootOperations::writeParameter(const QString& name, const QString& text) {
                                          .arg(name, text, e.message()));
     }
     // The image keeps a value's low bytes only, right for the listing's own
-    // values; a typed one its record cannot hold would reach the EEPROM as
-    // another value.
+    // values; another one its record cannot hold would reach the EEPROM as
+    // a value nobody typed.
     const QVariant held = m_image.parameter(name);
+    if (!held.isValid() || held == listed)
+        return;
     const int size = m_image.parameterSize(name);
-    if (!held.isValid() || (size != 1 && size != 2 && size != 4))
-        return; // no such record, or one the image writes no byte of
+    if (size != 1 && size != 2 && size != 4)
+        return; // a record the image writes no byte of
     const qint64 lowest = -(qint64(1) << (8 * size - 1));
     const qint64 highest = (qint64(1) << (8 * size)) - 1;
     const qint64 value = held.toLongLong();

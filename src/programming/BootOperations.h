@@ -82,9 +82,9 @@ public:
     // Everything the EEPROM download needs, made before anything is erased:
     // writes the two texts into "VREF" and (unless the model is "MX40") "VE"
     // and has the image written as tmp.s19 in the program folder. A text the
-    // control refuses, a value its record's bytes cannot hold, a set larger
-    // than the image or a folder that takes no file is RuntimeError naming
-    // it; no image is left then.
+    // control refuses, a value other than its record's own that the record's
+    // bytes cannot hold, a set larger than the image or a folder that takes
+    // no file is RuntimeError naming it; no image is left then.
     void MakeEepromImage(const QString& VREFText, const QString& VEText);
     // Downloads the image made before and deletes it, in every outcome.
     void EepromProgram();

@@ -622,10 +622,12 @@ void TestProgramRunSim::typedValuesHeldByTheirRecords_data() {
     QTest::addColumn<QString>("vref");
     QTest::addColumn<QString>("ve");
     QTest::addColumn<QString>("beneath"); // "-": written as typed
+    QTest::addColumn<qint32>("listedVref");
 
     const auto row = [](const char* name, const QString& model, int vrefSize, int veSize,
-                        const QString& vref, const QString& ve, const QString& beneath) {
-        QTest::newRow(name) << model << vrefSize << veSize << vref << ve << beneath;
+                        const QString& vref, const QString& ve, const QString& beneath,
+                        qint32 listedVref = 1234) {
+        QTest::newRow(name) << model << vrefSize << veSize << vref << ve << beneath << listedVref;
     };
     const QString pump = "Pump 700";
     const QString oneByte = "its record of 1 byte holds -128 to 255.";
@@ -655,6 +657,9 @@ void TestProgramRunSim::typedValuesHeldByTheirRecords_data() {
     row("VREF -2147483648 in four bytes", pump, 4, 2, "-2147483648", "500", "-");
     row("VE 300 in one byte on MX40, which does not write it", models::Mx40, 2, 1, "1234", "300",
         "-");
+    // The listing's own value reaches the EEPROM as its low bytes.
+    row("the listing's own VREF 70000 in two bytes, untouched", pump, 2, 2, "70000", "500", "-",
+        70000);
 }
 
 void TestProgramRunSim::typedValuesHeldByTheirRecords() {
@@ -664,12 +669,14 @@ void TestProgramRunSim::typedValuesHeldByTheirRecords() {
     QFETCH(QString, vref);
     QFETCH(QString, ve);
     QFETCH(QString, beneath);
+    QFETCH(qint32, listedVref);
     RunRig r;
     r.program = srec::listing("the program", 0x4000);
     mv().DeviceModel = model;
     QList<ParameterRecord> parameters = {
-        {vrefSize, "VREF", 1234}, {veSize, "VE", 50}, {4, "crc_fp", 6699}, {1, "P1", 7}};
+        {vrefSize, "VREF", listedVref}, {veSize, "VE", 50}, {4, "crc_fp", 6699}, {1, "P1", 7}};
     r.open({}, parameters);
+    QCOMPARE(r.text("VREFText").text(), QString::number(listedVref));
     r.text("VREFText").setText(vref);
     r.text("VEText").setText(ve);
     const QString refusal = "The EEPROM image cannot be made: nothing was erased.";
