@@ -85,6 +85,12 @@ struct NoImage : programming::ParameterImage {
     void setParameter(const QString& name, const QVariant&) override {
         throw platform::RuntimeError(platform::ErrorKind::MemberNotFound, name);
     }
+    QVariant parameter(const QString& name) override {
+        throw platform::RuntimeError(platform::ErrorKind::MemberNotFound, name);
+    }
+    int parameterSize(const QString& name) override {
+        throw platform::RuntimeError(platform::ErrorKind::MemberNotFound, name);
+    }
     void saveS19(const QString& path) override {
         throw platform::RuntimeError(platform::ErrorKind::MemberNotFound, path);
     }

@@ -193,12 +193,34 @@ void BootOperations::EepromProgram() {
 }
 
 void BootOperations::writeParameter(const QString& name, const QString& text) {
+    const QVariant listed = m_image.parameter(name);
     try {
         m_image.setParameter(name, text);
     } catch (const RuntimeError& e) {
         throw RuntimeError(e.kind(), QStringLiteral("The parameter control refused %1 = \"%2\": %3")
                                          .arg(name, text, e.message()));
     }
+    // The image keeps a value's low bytes only, right for the listing's own
+    // values; another one its record cannot hold would reach the EEPROM as
+    // a value nobody typed.
+    const QVariant held = m_image.parameter(name);
+    if (!held.isValid() || held == listed)
+        return;
+    const int size = m_image.parameterSize(name);
+    if (size != 1 && size != 2 && size != 4)
+        return; // a record the image writes no byte of
+    const qint64 lowest = -(qint64(1) << (8 * size - 1));
+    const qint64 highest = (qint64(1) << (8 * size)) - 1;
+    const qint64 value = held.toLongLong();
+    if (value < lowest || value > highest)
+        throw RuntimeError(
+            ErrorKind::Overflow,
+            QStringLiteral("%1 = \"%2\" cannot be written: its record of %3 "
+                           "holds %4 to %5.")
+                .arg(name, text,
+                     size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(size))
+                .arg(lowest)
+                .arg(highest));
 }
 
 bool BootOperations::awaitAnswer() {

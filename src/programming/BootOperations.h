@@ -30,6 +30,11 @@ public:
     virtual ~ParameterImage();
     // Parameter write: the control converts the value to a whole number.
     virtual void setParameter(const QString& name, const QVariant& value) = 0;
+    // Parameter read: the first record's value, invalid when no record has the name.
+    virtual QVariant parameter(const QString& name) = 0;
+    // The bytes the first record of that name takes in the image; 0 when
+    // no record has the name.
+    virtual int parameterSize(const QString& name) = 0;
     // Writes the EEPROM image of the loaded parameters as an S-record file.
     virtual void saveS19(const QString& path) = 0;
 };
@@ -77,8 +82,9 @@ public:
     // Everything the EEPROM download needs, made before anything is erased:
     // writes the two texts into "VREF" and (unless the model is "MX40") "VE"
     // and has the image written as tmp.s19 in the program folder. A text the
-    // control refuses, a set larger than the image or a folder that takes no
-    // file is RuntimeError naming it; no image is left then.
+    // control refuses, a value other than its record's own that the record's
+    // bytes cannot hold, a set larger than the image or a folder that takes
+    // no file is RuntimeError naming it; no image is left then.
     void MakeEepromImage(const QString& VREFText, const QString& VEText);
     // Downloads the image made before and deletes it, in every outcome.
     void EepromProgram();

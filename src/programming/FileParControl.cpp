@@ -2,6 +2,7 @@
 
 #include "FileParCtrlInterface.h"
 #include "ParamTypes.h"
+#include "ParameterListingFile.h"
 
 namespace programming {
 
@@ -14,7 +15,15 @@ FileParControl::FileParControl()
     : m_control(platform::createControl(QLatin1String(tessaro::FileParCtrlClassId))) {}
 
 int FileParControl::LoadFilePar(const QString& fileName) {
+    m_fileName = fileName;
     return m_control->invoke(Member::LoadFilePar, InvokeKind::Method, {fileName}).toInt();
+}
+
+int FileParControl::loadListing(const QString& fileName) {
+    const int result = LoadFilePar(fileName);
+    if (result > 0 && parameterlisting::blankFrom(fileName, result))
+        return LoadOK;
+    return result;
 }
 
 int FileParControl::NumParLoaded() {
@@ -22,7 +31,7 @@ int FileParControl::NumParLoaded() {
 }
 
 void FileParControl::loadWhole(const QString& fileName) {
-    const int result = LoadFilePar(fileName);
+    const int result = loadListing(fileName);
     if (result == FileNotFound)
         throw platform::RuntimeError(platform::ErrorKind::FileNotFound,
                                      QStringLiteral("File not found: %1").arg(fileName));
@@ -40,12 +49,20 @@ platform::RuntimeError refusedLine(const QString& fileName, int line) {
 }
 
 QString FileParControl::ParameterText(const QString& name) {
-    const QVariant value = m_control->invoke(Member::Parameter, InvokeKind::Get, {name});
+    const QVariant value = parameter(name);
     return value.isValid() ? QString::number(value.toLongLong()) : QString();
 }
 
 void FileParControl::setParameter(const QString& name, const QVariant& value) {
     m_control->invoke(Member::Parameter, InvokeKind::Put, {name, value});
+}
+
+QVariant FileParControl::parameter(const QString& name) {
+    return m_control->invoke(Member::Parameter, InvokeKind::Get, {name});
+}
+
+int FileParControl::parameterSize(const QString& name) {
+    return parameterlisting::recordSize(m_fileName, name);
 }
 
 void FileParControl::saveS19(const QString& path) {

@@ -24,8 +24,14 @@ public:
 
     // t_LoadResult: 0 loaded, -1 no such file, else the first refused line.
     int LoadFilePar(const QString& fileName);
+    // LoadFilePar of a listing as the program takes it: the control refuses
+    // the first of the empty lines (or lines of blanks only) that editors
+    // leave after the last record, though it loaded every record; such a
+    // listing gives 0 here. An empty line with a record after it stays
+    // refused: it would move every later record's address.
+    int loadListing(const QString& fileName);
     int NumParLoaded();
-    // LoadFilePar of a listing that must load whole, since its set is what
+    // loadListing of a listing that must load whole, since its set is what
     // reaches the EEPROM: RuntimeError naming the file and the cause when it
     // is missing, holds no record or stops at a line the control refuses.
     void loadWhole(const QString& fileName);
@@ -33,10 +39,14 @@ public:
     QString ParameterText(const QString& name);
 
     void setParameter(const QString& name, const QVariant& value) override;
+    QVariant parameter(const QString& name) override;
+    int parameterSize(const QString& name) override;
     void saveS19(const QString& path) override;
 
 private:
     std::unique_ptr<platform::ControlDispatch> m_control;
+    // The listing loaded last: the control tells no record's size.
+    QString m_fileName;
 };
 
 // A load stopped by a line the control refuses, as an error that names the

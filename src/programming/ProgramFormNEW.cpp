@@ -401,7 +401,7 @@ void ProgramFormNEW::warnSelect(const QString& what) {
 void ProgramFormNEW::loadParameterListing() {
     try {
         // A listing read in part offers no values: the run refuses it.
-        if (const int result = FileParCtrl1.LoadFilePar(mv().ParameterFile); result > 0)
+        if (const int result = FileParCtrl1.loadListing(mv().ParameterFile); result > 0)
             throw refusedLine(mv().ParameterFile, result);
         VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
         platform::setProgramText(*VEText, FileParCtrl1.ParameterText(QStringLiteral("VE")));

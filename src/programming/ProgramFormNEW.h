@@ -186,6 +186,10 @@ private:
     // ParameterFile into FileParCtrl1; a listing the EEPROM step cannot
     // write from is told and refused.
     bool loadRunListing();
+    // The monitor-mode download's own readings of ParameterFile, when the
+    // EEPROM is written through the monitor mode; a listing they refuse is
+    // told and refused.
+    bool monitorListingReady();
     // The EEPROM image of a run that writes the EEPROM through the
     // bootloader, made after the calibration import offer (which may change
     // the listing and both values) and before the port opens; false (told)

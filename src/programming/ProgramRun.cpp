@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "Guard.h"
 #include "ModuleValues.h"
+#include "MonitorListing.h"
 #include "OptionBox.h"
 #include "ParameterPathBox.h"
 #include "ProgramDisplays.h"
@@ -182,7 +183,7 @@ bool ProgramFormNEW::testListings() {
         MsgBox(ParameterMissing, MsgStyle::Critical, QString(), *fault);
         return false;
     }
-    if (mv().EepromByBoot && !loadRunListing())
+    if (!monitorListingReady() || (mv().EepromByBoot && !loadRunListing()))
         return false;
     if (!CheckFlash->isChecked() && mv().BackupState == backupstate::Done &&
         !ParameterCompatibilityCheck())
@@ -225,7 +226,7 @@ bool ProgramFormNEW::CalibrationImportOffer() {
         return false;
     }
     mv().ParameterFile = parTxt.path();
-    if (!loadRunListing())
+    if (!monitorListingReady() || !loadRunListing())
         return false;
     VREFText->setText(FileParCtrl1.ParameterText(QStringLiteral("VREF")));
     platform::setProgramText(*VEText, FileParCtrl1.ParameterText(QStringLiteral("VE")));
@@ -241,6 +242,22 @@ bool ProgramFormNEW::loadRunListing() {
             FileParCtrl1.loadWhole(mv().ParameterFile);
         else
             FileParCtrl1.LoadFilePar(mv().ParameterFile);
+    } catch (const platform::RuntimeError& e) {
+        MsgBox(ParameterMissing, MsgStyle::Critical, QString(), e.message());
+        return false;
+    }
+    return true;
+}
+
+bool ProgramFormNEW::monitorListingReady() {
+    if (mv().EepromByBoot)
+        return true;
+    try {
+        // Through the monitor mode the listing is read only after the FLASH
+        // was programmed and the application started: the same readings, run
+        // now, refuse it while nothing was sent.
+        readMonitorListing(mv().ParameterFile);
+        runlistings::crcDisplay(mv().ParameterFile);
     } catch (const platform::RuntimeError& e) {
         MsgBox(ParameterMissing, MsgStyle::Critical, QString(), e.message());
         return false;

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "FileParCtrl.h"
 #include "ListingItems.h"
+#include "ModuleValues.h"
 #include "Waits.h"
 
 #include <QByteArray>
@@ -38,11 +39,20 @@ struct RecordingDisplay : programming::OperationDisplay {
 
 // The programming window's parameter control, here without its window: the
 // real Tessaro control, so the EEPROM image is the one the program sends.
+// Record sizes come from the listing the control loaded, mv().ParameterFile,
+// read by the control's own loader.
 struct ControlImage : programming::ParameterImage {
     tessaro::FileParCtrl control;
 
     void setParameter(const QString& name, const QVariant& value) override {
         control.setParameter(name, value);
+    }
+    QVariant parameter(const QString& name) override { return control.Parameter(name); }
+    int parameterSize(const QString& name) override {
+        tessaro::ParameterListing listing;
+        listing.load(mv().ParameterFile);
+        const tessaro::t_param* record = listing.find(name);
+        return record ? record->Size : 0;
     }
     void saveS19(const QString& path) override { control.SaveS19(path); }
 };
@@ -58,8 +68,9 @@ struct ParameterRecord {
 inline const QList<ParameterRecord> PumpParameters = {
     {2, "VREF", 1234}, {2, "VE", 500}, {4, "crc_fp", 6699}, {1, "P1", 7}, {4, "GAIN", -2}};
 
-inline QByteArray listingText(const QList<ParameterRecord>& records) {
-    QByteArray text = "&HB600\r\n";
+inline QByteArray listingText(const QList<ParameterRecord>& records,
+                              const QByteArray& addressLine = "&HB600") {
+    QByteArray text = addressLine + "\r\n";
     for (const ParameterRecord& r : records)
         text += QByteArray::number(r.size) + "," + r.name.toLatin1() + "," +
                 QByteArray::number(r.value) + "\r\n";

@@ -243,6 +243,17 @@ void TestProgramForm::load_data() {
         << "Pump 700" << true << QByteArray("&H400\r\n2,VREF,1234\r\n2,GAIN\r\n1,VE,255\r\n")
         << QStringList{"Parameter=$A", "CEEP=1"} << QStringList{"<listing error>"} << none << 6180
         << true << "" << "" << "011" << QStringList{"CEEP=1"};
+    QTest::newRow("listing ending with empty lines and blanks: values shown, nothing told")
+        << "Pump 700" << true << ListingA + "\r\n  \r\n"
+        << QStringList{"Parameter=$A", "CEEP=1"} << none << none << 6180 << true << "1234"
+        << "255"
+        << "011" << QStringList{"CEEP=1"};
+    QTest::newRow("empty line with a record after it: told, values empty")
+        << "Pump 700" << true << QByteArray("&H400\r\n2,VREF,1234\r\n\r\n1,VE,255\r\n")
+        << QStringList{"Parameter=$A", "CEEP=1"} << QStringList{"<listing error>"} << none << 6180
+        << true << ""
+        << ""
+        << "011" << QStringList{"CEEP=1"};
     QTest::newRow("box states that are no whole number read as cleared")
         << "Pump 700" << true << ListingA
         << QStringList{"Parameter=$A", "CEEP=yes", "CFEP=", "CRAppl=2"} << none << none << 6180

@@ -105,8 +105,12 @@ struct RunRig {
     ProgramFormNEW& open(const Options& o, const QList<ParameterRecord>& parameters = PumpParameters,
                          const QByteArray& more = {}) {
         platform::saveSetting("Settings", "Program", env.writeProgramFile("prog.s19", program));
-        platform::saveSetting("Settings", "Parameter",
-                              env.writeProgramFile("par.txt", listingText(parameters) + more));
+        // The bootloader writes the EEPROM at B600; the monitor writes from a
+        // base in 0 to 7FFF.
+        const QByteArray address = mv().EepromByBoot ? "&HB600" : "&H100";
+        platform::saveSetting(
+            "Settings", "Parameter",
+            env.writeProgramFile("par.txt", listingText(parameters, address) + more));
         platform::saveSetting("Settings", "CFEP", o.flash ? "1" : "0");
         platform::saveSetting("Settings", "CEEP", o.eeprom ? "1" : "0");
         platform::saveSetting("Settings", "CRAppl", o.runAppl ? "1" : "0");
@@ -182,6 +186,19 @@ void checkRefusedBeforeThePort(RunRig& r, const QString& refusal, const QString&
     QCOMPARE(r.form->property("ControllerTouched").toInt(), 0);
 }
 
+// START, the refusal expected unless `beneath` is "-": true when the run was
+// refused, which is then checked as above; false when it went on.
+bool refusedAtStart(RunRig& r, const QString& refusal, const QString& beneath) {
+    if (beneath != "-")
+        r.env.dialogs.expectMsg(refusal);
+    const QStringList enabled = r.enabledControls();
+    r.start();
+    if (beneath == "-")
+        return false;
+    checkRefusedBeforeThePort(r, refusal, beneath, enabled);
+    return true;
+}
+
 // Line ends of a listing written with CR LF: LF only, or LF and CR LF by turns.
 QByteArray withLineEnds(QByteArray text, const QString& ends) {
     if (ends == "LF")
@@ -223,8 +240,12 @@ private slots:
     void noOption();
     void listingsTestedBeforeThePort_data();
     void listingsTestedBeforeThePort();
+    void monitorListingTestedBeforeThePort_data();
+    void monitorListingTestedBeforeThePort();
     void eepromInputsTestedBeforeThePort_data();
     void eepromInputsTestedBeforeThePort();
+    void typedValuesHeldByTheirRecords_data();
+    void typedValuesHeldByTheirRecords();
     void compatibility_data();
     void compatibility();
     void monitorModeEntry_data();
@@ -308,28 +329,36 @@ void TestProgramRunSim::wholeRun() {
 
 void TestProgramRunSim::stepFailures_data() {
     QTest::addColumn<QByteArray>("eraseAnswer");
+    QTest::addColumn<QByteArray>("eepromEraseAnswer"); // after the echo "x"
     QTest::addColumn<QByteArray>("recordAnswer");
     QTest::addColumn<QStringList>("results");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("flashWritten");
 
     QTest::newRow("FLASH erase fails with Vfp: program skipped, EEPROM still written")
-        << QByteArray("\r\nNo Vfp\r\n") << QByteArray("*")
-        << QStringList{"FAIL", "-", "PASS", "PASS"}
-        << QStringList{"Vfp not present", NoApplication} << false;
+        << QByteArray("\r\nNo Vfp\r\n") << QByteArray("*") << QByteArray("*")
+        << QStringList{"FAIL", "-", "PASS", "PASS"} << QStringList{"Vfp not present", NoApplication}
+        << false;
     QTest::newRow("record answered * and a line end")
-        << QByteArray("*") << QByteArray("*\r\n") << QStringList{"PASS", "FAIL", "PASS", "FAIL"}
+        << QByteArray("*") << QByteArray("*") << QByteArray("*\r\n")
+        << QStringList{"PASS", "FAIL", "PASS", "FAIL"}
         << QStringList{"Flash program error", "EEprom program error", NoApplication} << true;
+    QTest::newRow("EEPROM erase refused: no EEPROM download, no application")
+        << QByteArray("*") << QByteArray("E") << QByteArray("*")
+        << QStringList{"PASS", "PASS", "FAIL", "-"}
+        << QStringList{"EEprom erase error", NoApplication} << true;
 }
 
 void TestProgramRunSim::stepFailures() {
     QFETCH(QByteArray, eraseAnswer);
+    QFETCH(QByteArray, eepromEraseAnswer);
     QFETCH(QByteArray, recordAnswer);
     QFETCH(QStringList, results);
     QFETCH(QStringList, messages);
     QFETCH(bool, flashWritten);
     RunRig r;
     r.boot.loader().setFlashEraseAnswer(eraseAnswer);
+    r.boot.loader().setEepromEraseAnswer(eepromEraseAnswer);
     r.boot.loader().setRecordAnswer(recordAnswer);
     ProgramFormNEW& form = r.open({});
     for (const QString& m : messages)
@@ -343,7 +372,13 @@ void TestProgramRunSim::stepFailures() {
     QCOMPARE(r.env.dialogs.shown().last().title, QStringLiteral("Error"));
     QCOMPARE(r.clock.pausesOf(1000).first(), programminglimits::FlashErasePauseMs);
     QCOMPARE(r.boot.loader().flash().empty(), !flashWritten);
-    QCOMPARE(r.boot.loader().eepromErasures(), 1);
+    QCOMPARE(r.clock.pausesOf(1000).last(), programminglimits::EepromErasePauseMs);
+    const bool eepromErased = results[2] == "PASS";
+    QCOMPARE(r.boot.loader().eepromErasures(), eepromErased ? 1 : 0);
+    // The EEPROM erase command went out once; after a refused one, nothing more.
+    const QByteArray wire = r.boot.sim().receivedBytes();
+    QCOMPARE(wire.count('x'), qsizetype(1));
+    QCOMPARE(wire.endsWith('x'), !eepromErased);
     QVERIFY(!r.tmpS19Left());
     // The application was refused: no "z"; the erase touched the controller.
     QVERIFY(!r.boot.sim().receivedBytes().contains('z'));
@@ -536,6 +571,26 @@ void TestProgramRunSim::listingsTestedBeforeThePort_data() {
         << "parameter" << badLine5("3,P1,7") << "par.txt: line 5 cannot be read.";
     QTest::newRow("empty line between parameter records")
         << "parameter" << badLine5("") << "par.txt: line 5 cannot be read.";
+    // Lines that hold no record after the last one, as editors leave them;
+    // one with a record after it would move that record's address.
+    QTest::newRow("parameter listing ending with an empty line")
+        << "parameter" << parameters + "\r\n"
+        << "-";
+    QTest::newRow("parameter listing ending with lines of blanks")
+        << "parameter" << parameters + "   \r\n\r\n \r\n"
+        << "-";
+    QTest::newRow("parameter listing ending with empty lines, LF line ends")
+        << "parameter" << withLineEnds(parameters, "LF") + "\n\n"
+        << "-";
+    QTest::newRow("parameter listing ending with blanks without a line end")
+        << "parameter" << parameters + "\r\n  "
+        << "-";
+    QTest::newRow("empty lines, then a parameter record")
+        << "parameter" << parameters + "\r\n \r\n1,LAST,7\r\n"
+        << "par.txt: line 7 cannot be read.";
+    QTest::newRow("a TAB after the last parameter record: no blank")
+        << "parameter" << parameters + "\t\r\n"
+        << "par.txt: line 7 cannot be read.";
     QTest::newRow("parameter size no number")
         << "parameter" << badLine5("two,P1,7") << "line 5 of ";
     QTest::newRow("parameter value no number")
@@ -574,17 +629,131 @@ void TestProgramRunSim::listingsTestedBeforeThePort() {
         r.env.writeProgramFile(name, text);
     const QString refusal = listing == "parameter" ? "Parameter Listing: File not found."
                                                    : "Program Listing: File not found.";
-    if (beneath != "-")
-        r.env.dialogs.expectMsg(refusal);
-    const QStringList enabled = r.enabledControls();
-    r.start();
-
-    if (beneath != "-")
-        return checkRefusedBeforeThePort(r, refusal, beneath, enabled);
+    if (refusedAtStart(r, refusal, beneath))
+        return;
     QVERIFY(r.env.dialogs.shown().isEmpty());
     QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
     QCOMPARE(r.boot.loader().flash(), srec::memoryOf(withLineEnds(r.program, "LF")));
     QCOMPARE(r.boot.loader().eeprom(), eepromMemory(PumpParameters));
+}
+
+// Through the monitor mode the listing is read after the FLASH was programmed
+// and the application started: the download's own readings of it run with
+// the other listing tests, and a listing they refuse stops the run with
+// nothing sent.
+void TestProgramRunSim::monitorListingTestedBeforeThePort_data() {
+    QTest::addColumn<QByteArray>("more"); // lines after the listing's records (lines 2 to 6)
+    QTest::addColumn<QString>("beneath"); // "-": accepted
+
+    QTest::newRow("record of two fields")
+        << QByteArray("2,GAIN\r\n") << "par.txt, line 7: a record is size, name and value";
+    QTest::newRow("record of size 3")
+        << QByteArray("3,P2,7\r\n") << "par.txt, line 7: the size 3 is not 1, 2 or 4";
+    QTest::newRow("value without a byte image")
+        << QByteArray("4,BIG,200000000000000\r\n")
+        << "par.txt, line 7: the value 200000000000000 does not fit";
+    QTest::newRow("CRC_FP value beyond 32 bits")
+        << QByteArray("4,CRC_FP,4294967296\r\n") << "Overflow";
+    QTest::newRow("empty line, then a record")
+        << QByteArray("\r\n1,LAST,7\r\n") << "par.txt, line 7: a record is size, name and value";
+    QTest::newRow("empty lines and blanks after the last record")
+        << QByteArray("\r\n  \r\n") << "-";
+}
+
+void TestProgramRunSim::monitorListingTestedBeforeThePort() {
+    QFETCH(QByteArray, more);
+    QFETCH(QString, beneath);
+    RunRig r(lines::Slow);
+    mv().EepromByBoot = false;
+    r.program = srec::listing("the program", 0x4000);
+    r.open({true, true, true}, PumpParameters, more);
+    const QString refusal = "Parameter Listing: File not found.";
+    if (refusedAtStart(r, refusal, beneath))
+        return;
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+    QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "-", "-"}));
+    QCOMPARE(r.boot.loader().flash(), srec::memoryOf(r.program));
+    QCOMPARE(r.boot.running(), BootloaderSim::Running::Application);
+    QCOMPARE(r.text("CRCParText").text(), QStringLiteral("1A2B")); // crc_fp 6699
+    QVERIFY(r.button("CRCCommand").isEnabled());
+}
+
+// A typed VREF or VE goes into its record of the listing; one the record's
+// bytes cannot hold (-2^(8n-1) to 2^(8n)-1 for n bytes) would reach the
+// EEPROM cut to them, so the run stops before anything is sent.
+void TestProgramRunSim::typedValuesHeldByTheirRecords_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("vrefSize");
+    QTest::addColumn<int>("veSize");
+    QTest::addColumn<QString>("vref");
+    QTest::addColumn<QString>("ve");
+    QTest::addColumn<QString>("beneath"); // "-": written as typed
+    QTest::addColumn<qint32>("listedVref");
+
+    const auto row = [](const char* name, const QString& model, int vrefSize, int veSize,
+                        const QString& vref, const QString& ve, const QString& beneath,
+                        qint32 listedVref = 1234) {
+        QTest::newRow(name) << model << vrefSize << veSize << vref << ve << beneath << listedVref;
+    };
+    const QString pump = "Pump 700";
+    const QString oneByte = "its record of 1 byte holds -128 to 255.";
+    const QString twoBytes = "its record of 2 bytes holds -32768 to 65535.";
+    row("VE 255 in one byte", pump, 2, 1, "1234", "255", "-");
+    row("VE 256 in one byte", pump, 2, 1, "1234", "256",
+        "VE = \"256\" cannot be written: " + oneByte);
+    row("VE 300 in one byte", pump, 2, 1, "1234", "300",
+        "VE = \"300\" cannot be written: " + oneByte);
+    // VEText takes digits only; VREFText any text.
+    row("VREF -128 in one byte", pump, 1, 2, "-128", "500", "-");
+    row("VREF -129 in one byte", pump, 1, 2, "-129", "500",
+        "VREF = \"-129\" cannot be written: " + oneByte);
+    row("VREF 255.5 in one byte: rounded to 256", pump, 1, 2, "255.5", "500",
+        "VREF = \"255.5\" cannot be written: " + oneByte);
+    row("VE 70000 in two bytes", pump, 2, 2, "1234", "70000",
+        "VE = \"70000\" cannot be written: " + twoBytes);
+    row("VREF 65535 in two bytes", pump, 2, 2, "65535", "500", "-");
+    row("VREF -32768 in two bytes", pump, 2, 2, "-32768", "500", "-");
+    row("VREF 65536 in two bytes", pump, 2, 2, "65536", "500",
+        "VREF = \"65536\" cannot be written: " + twoBytes);
+    row("VREF 70000 in two bytes", pump, 2, 2, "70000", "500",
+        "VREF = \"70000\" cannot be written: " + twoBytes);
+    row("VREF -32769 in two bytes", pump, 2, 2, "-32769", "500",
+        "VREF = \"-32769\" cannot be written: " + twoBytes);
+    row("VREF 70000 in four bytes", pump, 4, 2, "70000", "500", "-");
+    row("VREF -2147483648 in four bytes", pump, 4, 2, "-2147483648", "500", "-");
+    row("VE 300 in one byte on MX40, which does not write it", models::Mx40, 2, 1, "1234", "300",
+        "-");
+    // The listing's own value reaches the EEPROM as its low bytes.
+    row("the listing's own VREF 70000 in two bytes, untouched", pump, 2, 2, "70000", "500", "-",
+        70000);
+}
+
+void TestProgramRunSim::typedValuesHeldByTheirRecords() {
+    QFETCH(QString, model);
+    QFETCH(int, vrefSize);
+    QFETCH(int, veSize);
+    QFETCH(QString, vref);
+    QFETCH(QString, ve);
+    QFETCH(QString, beneath);
+    QFETCH(qint32, listedVref);
+    RunRig r;
+    r.program = srec::listing("the program", 0x4000);
+    mv().DeviceModel = model;
+    QList<ParameterRecord> parameters = {
+        {vrefSize, "VREF", listedVref}, {veSize, "VE", 50}, {4, "crc_fp", 6699}, {1, "P1", 7}};
+    r.open({}, parameters);
+    QCOMPARE(r.text("VREFText").text(), QString::number(listedVref));
+    r.text("VREFText").setText(vref);
+    r.text("VEText").setText(ve);
+    const QString refusal = "The EEPROM image cannot be made: nothing was erased.";
+    if (refusedAtStart(r, refusal, beneath))
+        return;
+    QVERIFY(r.env.dialogs.shown().isEmpty());
+    QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
+    parameters = withValue(parameters, "VREF", vref.toInt());
+    if (model != models::Mx40)
+        parameters = withValue(parameters, "VE", ve.toInt());
+    QCOMPARE(r.boot.loader().eeprom(), eepromMemory(parameters));
 }
 
 // Everything the EEPROM step needs is made before anything is erased: the
@@ -635,14 +804,8 @@ void TestProgramRunSim::eepromInputsTestedBeforeThePort() {
     if (folderGone)
         platform::saveSetting("Settings", "ProgramFolder", r.env.programFolder() + "/gone");
     const QString refusal = "The EEPROM image cannot be made: nothing was erased.";
-    if (beneath != "-")
-        r.env.dialogs.expectMsg(refusal);
-    const QStringList enabled = r.enabledControls();
-    r.start();
-
-    if (beneath != "-")
-        return checkRefusedBeforeThePort(
-            r, refusal, beneath.replace("<folder>", r.env.programFolder()), enabled);
+    if (refusedAtStart(r, refusal, beneath.replace("<folder>", r.env.programFolder())))
+        return;
     QVERIFY(r.env.dialogs.shown().isEmpty());
     QCOMPARE(r.results(), (QStringList{"PASS", "PASS", "PASS", "PASS"}));
     QCOMPARE(r.boot.loader().eeprom(), eepromMemory(withValue(parameters, "VREF", vref.toInt())));

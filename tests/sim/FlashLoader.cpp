@@ -15,10 +15,12 @@ bool FlashLoader::hear(char byte, QList<Answer>& answers) {
             return true;
         }
         if (byte == 'x') {
-            m_eeprom.clear();
-            ++m_eepromErasures;
+            if (m_eepromEraseAnswer.contains('*')) {
+                m_eeprom.clear();
+                ++m_eepromErasures;
+            }
             answers.append({QByteArrayLiteral("x"), 0});
-            answers.append({QByteArrayLiteral("*"), m_eepromEraseDelayMs});
+            answers.append({m_eepromEraseAnswer, m_eepromEraseDelayMs});
             return true;
         }
         if (byte != 'S')
@@ -101,6 +103,11 @@ void FlashLoader::setFlashEraseAnswer(const QByteArray& answer, int delayMs) {
 void FlashLoader::setEepromEraseDelay(int ms) {
     std::lock_guard lock(m_mutex);
     m_eepromEraseDelayMs = ms;
+}
+
+void FlashLoader::setEepromEraseAnswer(const QByteArray& answer) {
+    std::lock_guard lock(m_mutex);
+    m_eepromEraseAnswer = answer;
 }
 
 void FlashLoader::setRecordAnswer(const QByteArray& answer) {

@@ -12,7 +12,8 @@
 // in the EEPROM range go to the EEPROM, all others to the FLASH.
 // - "w": the erase answer after its delay (default "*" at once); FLASH is
 //   erased only when that answer holds "*".
-// - "x": the echo "x" at once, then "*" after its delay; EEPROM is erased.
+// - "x": the echo "x" at once, then the EEPROM erase answer after its delay
+//   (default "*"); the EEPROM is erased only when that answer holds "*".
 // - A data record (S1, S2, S3) is checked by its checksum and answered with
 //   the record answer (default "*") once written; a bad checksum, FLASH not
 //   erased since it was last programmed, or a FLASH byte written twice is
@@ -38,6 +39,7 @@ public:
 
     void setFlashEraseAnswer(const QByteArray& answer, int delayMs = 0);
     void setEepromEraseDelay(int ms);
+    void setEepromEraseAnswer(const QByteArray& answer);
     void setRecordAnswer(const QByteArray& answer);
     void setEndAnswer(const QByteArray& answer);
     // After n data records answered, nothing more is answered (-1: never).
@@ -61,6 +63,7 @@ private:
     QByteArray m_flashEraseAnswer = QByteArrayLiteral("*");
     int m_flashEraseDelayMs = 0;
     int m_eepromEraseDelayMs = 0;
+    QByteArray m_eepromEraseAnswer = QByteArrayLiteral("*");
     QByteArray m_recordAnswer = QByteArrayLiteral("*");
     QByteArray m_endAnswer = QByteArrayLiteral("\r\n? ");
     int m_silentAfter = -1;
