@@ -66,6 +66,8 @@ public:
 
         if (::openpty(&m_master, &m_terminal, nullptr, nullptr, nullptr) != 0)
             qFatal("openpty failed");
+        // Read before the fork: once the tool runs it may turn echo off at once.
+        m_echoAtStart = echoOn();
         m_pid = ::fork();
         if (m_pid == 0) {
             const rlimit noCore{0, 0}; // Ctrl-\ leaves no core file behind
@@ -91,6 +93,7 @@ public:
     ToolOnTerminal& operator=(const ToolOnTerminal&) = delete;
 
     pid_t pid() const { return m_pid; }
+    bool echoAtStart() const { return m_echoAtStart; }
     bool echoOn() const {
         termios modes{};
         return ::tcgetattr(m_terminal, &modes) == 0 && (modes.c_lflag & ECHO);
@@ -141,6 +144,7 @@ private:
     int m_terminal = -1;
     pid_t m_pid = -1;
     bool m_ended = false;
+    bool m_echoAtStart = false;
     QString m_shown;
 };
 
@@ -258,7 +262,7 @@ void TestPasswordTool::terminalRestored() {
     QTemporaryDir xdgDirs, xdgHome;
     ToolOnTerminal tool(xdgDirs.path(), xdgHome.path());
     QVERIFY(tool.pid() > 0);
-    QVERIFY(tool.echoOn());
+    QVERIFY(tool.echoAtStart());
 
     // Generous: the tool starts slowly in a sanitizer build on a busy machine.
     constexpr int PromptMs = 30000;
