@@ -1,12 +1,13 @@
 #include "ParameterListingFile.h"
 
+#include "ListingText.h"
 #include "Numbers.h"
 #include "RuntimeError.h"
 #include "Text.h"
 
 #include <QFile>
 #include <QStringList>
-#include <functional>
+#include <algorithm>
 
 namespace programming::parameterlisting {
 
@@ -15,72 +16,40 @@ namespace {
 using platform::ErrorKind;
 using platform::RuntimeError;
 
-// Hands each line of the file, numbered from 1, to `take` until it returns
-// false. Line ends after the last line make no further line.
-void forEachLine(const QString& path, const std::function<bool(int, const QByteArray&)>& take) {
+// The file's lines, split as every listing is; line n is index n - 1.
+QStringList linesOf(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw RuntimeError(ErrorKind::PathFileAccess,
                            QStringLiteral("Path/File access error: cannot open %1: %2")
                                .arg(path, file.errorString()));
-    QByteArray line;
-    int number = 1;
-    bool afterCr = false;
-    char block[16 * 1024];
-    for (;;) {
-        const qint64 got = file.read(block, sizeof block);
-        if (got < 0)
-            throw RuntimeError(ErrorKind::DeviceIO,
-                               QStringLiteral("Device I/O error: cannot read %1: %2")
-                                   .arg(path, file.errorString()));
-        if (got == 0)
-            break;
-        for (qint64 k = 0; k < got; ++k) {
-            const char c = block[k];
-            if (afterCr && c == '\n') { // CR LF is one line end
-                afterCr = false;
-                continue;
-            }
-            afterCr = c == '\r';
-            if (c != '\r' && c != '\n') {
-                line += c;
-                continue;
-            }
-            if (!take(number++, line))
-                return;
-            line.clear();
-        }
-    }
-    if (!line.isEmpty())
-        take(number, line);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw RuntimeError(
+            ErrorKind::DeviceIO,
+            QStringLiteral("Device I/O error: cannot read %1: %2").arg(path, file.errorString()));
+    return listingLines(QString::fromLatin1(bytes));
 }
 
 } // namespace
 
 bool blankFrom(const QString& path, int line) {
-    bool blank = true;
-    forEachLine(path, [&](int number, const QByteArray& text) {
-        if (number >= line)
-            blank = text.count(' ') == text.size();
-        return blank;
-    });
-    return blank;
+    const QStringList lines = linesOf(path);
+    const qsizetype first = std::clamp<qsizetype>(line - 1, 0, lines.size());
+    return std::all_of(lines.begin() + first, lines.end(),
+                       [](const QString& text) { return text.count(u' ') == text.size(); });
 }
 
 int recordSize(const QString& path, const QString& name) {
-    int size = 0;
-    forEachLine(path, [&](int number, const QByteArray& text) {
-        if (number == 1)
-            return true; // the address line
-        const QStringList fields = QString::fromLatin1(text).split(u',');
+    const QStringList lines = linesOf(path);
+    for (qsizetype k = 1; k < lines.size(); ++k) { // line 1 is the address line
+        const QStringList fields = lines[k].split(u',');
         if (fields.size() != 3)
-            return false;
-        if (platform::trimBlanks(fields[1]) != name)
-            return true;
-        size = numbers::CInt(platform::trimBlanks(fields[0]));
-        return false;
-    });
-    return size;
+            return 0;
+        if (platform::trimBlanks(fields[1]) == name)
+            return numbers::CInt(platform::trimBlanks(fields[0]));
+    }
+    return 0;
 }
 
 } // namespace programming::parameterlisting

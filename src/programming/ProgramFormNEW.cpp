@@ -442,7 +442,7 @@ void ProgramFormNEW::on_CheckEeprom_clicked() {
                 CheckRunAppl->show();
             }
         }
-        opt::storeTick(opt::EepromKey, ticked);
+        opt::storeTick(opt::EepromKey, ticked, CheckEeprom->accessibleName());
     });
 }
 
@@ -454,7 +454,7 @@ void ProgramFormNEW::on_CheckFlash_clicked() {
             return;
         }
         StartCommand->setEnabled(true);
-        opt::storeTick(opt::FlashKey, CheckFlash->isChecked());
+        opt::storeTick(opt::FlashKey, CheckFlash->isChecked(), CheckFlash->accessibleName());
     });
 }
 
@@ -468,7 +468,7 @@ void ProgramFormNEW::on_CheckFlashHV_clicked() {
         }
         StartCommand->setEnabled(true);
         forceRunAppl(ticked);
-        opt::storeTick(opt::FlashHvKey, ticked);
+        opt::storeTick(opt::FlashHvKey, ticked, CheckFlashHV->accessibleName());
     });
 }
 
@@ -481,7 +481,8 @@ void ProgramFormNEW::forceRunAppl(bool hvTicked) {
 void ProgramFormNEW::on_CheckRunAppl_clicked() {
     guarded([this] {
         StartCommand->setEnabled(true);
-        opt::storeTick(opt::RunApplKey, CheckRunAppl->isChecked());
+        opt::storeTick(opt::RunApplKey, CheckRunAppl->isChecked(),
+                       CheckRunAppl->accessibleName());
     });
 }
 
@@ -490,7 +491,7 @@ void ProgramFormNEW::on_CheckRunHV_clicked() {
         const bool ticked = CheckRunHV->isChecked();
         forceRunAppl(ticked);
         StartCommand->setEnabled(true);
-        opt::storeTick(opt::RunHvKey, ticked);
+        opt::storeTick(opt::RunHvKey, ticked, CheckRunHV->accessibleName());
     });
 }
 

@@ -5,7 +5,6 @@
 #include "RuntimeError.h"
 #include "Settings.h"
 
-#include <QHash>
 #include <QScopedValueRollback>
 
 namespace programming::options {
@@ -16,17 +15,6 @@ const QString Section = QStringLiteral("Settings");
 
 // True while the box states stored only pass by.
 bool passing = false;
-
-// The box whose state a key keeps, by the name screen readers give it.
-QString boxName(const QString& key) {
-    static const QHash<QString, QString> names{
-        {EepromKey, QStringLiteral("EEPROM")},
-        {FlashKey, QStringLiteral("FLASH Erase and Program")},
-        {FlashHvKey, QStringLiteral("HV FLASH Erase and Program")},
-        {RunApplKey, QStringLiteral("RUN Application after program")},
-        {RunHvKey, QStringLiteral("RUN HV Application after program")}};
-    return names.value(key, key);
-}
 
 QString stateName(bool ticked) {
     return ticked ? QStringLiteral("ticked") : QStringLiteral("cleared");
@@ -51,12 +39,12 @@ bool storedTick(const QString& key) {
     }
 }
 
-void storeTick(const QString& key, bool ticked) {
+void storeTick(const QString& key, bool ticked, const QString& box) {
     keep(key, ticked ? QStringLiteral("1") : QStringLiteral("0"),
          passing || storedTick(key) == ticked,
          QStringLiteral("The option chosen cannot be kept: %1 %2\r\nThe programming window opens "
                         "with it %3 next time")
-             .arg(boxName(key), stateName(ticked), stateName(!ticked)));
+             .arg(box, stateName(ticked), stateName(!ticked)));
 }
 
 void passingStates(const std::function<void()>& step) {

@@ -22,9 +22,9 @@ inline const QString RunHvKey = QStringLiteral("CRApplHV");
 bool storedTick(const QString& key);
 // Stores a box state. When the settings cannot take it (a file left
 // read-only, a full disk) and held the other state, the operator is told
-// which box and how the window opens next time, the cause beneath; the box
-// stays as set, for the run.
-void storeTick(const QString& key, bool ticked);
+// which box (`box`, its name on screen) and how the window opens next time,
+// the cause beneath; the box stays as set, for the run.
+void storeTick(const QString& key, bool ticked, const QString& box);
 // Runs `step`, whose box states only pass by on the way to another (a box
 // cleared so that ticking it again runs its Click anew): a state it stores
 // that the settings cannot keep is not told, as no one chose it.
